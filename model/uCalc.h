@@ -1,0 +1,18 @@
+#pragma once
+
+struct ZoneRec;
+struct ZoneConstants;
+
+// The real power base^exponent: a whole exponent (up to 2147483647 in magnitude) by repeated
+// multiplication, a negative one as the reciprocal; 0 raised to a non-whole exponent is 0;
+// otherwise exp(exponent * ln base), which is NaN for a negative base.
+long double Power(long double base, long double exponent);
+
+// The pressure correction factor (aznp / 50)^pcf. Where it has no finite real value (a negative
+// pressure with a non-whole exponent, a zero pressure with a negative exponent, an overflow)
+// the factor counts as 0, so no result ever holds NaN or infinity.
+long double PressureFactor(long double aznp, long double pcf);
+
+// Computes the five result fields of `record` from its inputs, its use lists and `constants`.
+// A result without a finite value is stored as 0.
+void CalcResults(ZoneRec& record, const ZoneConstants& constants);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One kind of non-domestic night use that is not metered: NumOff units of Use litres/hr.
+struct UnmeteredRec
+{
+    QString Description;
+    std::int32_t NumOff = 0;
+    double Use = 0;
+};
+
+// One metered non-domestic night use, in m³/hr.
+struct MeteredRec
+{
+    QString Description;
+    double Use = 0;
+};
+
+using UnMeteredPointer = UnmeteredRec*;
+using MeteredPointer = MeteredRec*;
+
+// One measurement of the zone's minimum night flow with the zone's infrastructure then.
+// The zone owns its records and each record owns its two use lists; a list's order is the
+// order in which its items were added.
+struct ZoneRec
+{
+    double MainsLength = 0;
+    std::int32_t NumConnections = 0;
+    std::int32_t NumProperties = 0;
+    std::int32_t Population = 0;
+    QString NightFlowReference;
+    QString MeasureDate;
+    double AZNP = 0;
+    double MeasuredMinNF = 0;
+    // Results, written only by CalcResults.
+    double CalcBackLoss = 0;
+    double NormNightUse = 0;
+    double ExpectNF = 0;
+    double ExcessNF = 0;
+    double ESPB = 0;
+    std::vector<std::unique_ptr<UnmeteredRec>> UnMetered;
+    std::vector<std::unique_ptr<MeteredRec>> Metered;
+};
+
+using ZonePointer = ZoneRec*;
+
+struct ZoneConstants
+{
+    QString ZoneName;
+    double MainsLosses = 40;
+    double ConnectionLosses = 3;
+    double PropertyLosses = 1;
+    double ActivePopulation = 6;
+    double UnitNightUse = 10;
+    double BackgroundPCF = 1.5;
+    double BurstPCF = 0.5;
+    double UnitESPB = 1.6;
+};
+
+// A whole zone: its constants, its records in list order, the cursors and the saved flag.
+// The cursors only observe; whatever releases a record or item nulls every cursor to it.
+struct Zone
+{
+    ZoneConstants Constants;
+    std::vector<std::unique_ptr<ZoneRec>> Records;
+    ZonePointer CurrentZone = nullptr;
+    UnMeteredPointer CurrentUnMetered = nullptr;
+    MeteredPointer CurrentMetered = nullptr;
+    bool ZoneSaved = true;
+
+    ZonePointer FirstZone() const { return Records.empty() ? nullptr : Records.front().get(); }
+    int RecordCount() const { return int(Records.size()); }
+};
+
+// The one zone of the process, shared by every window.
+Zone& TheZone();
+
+// Back to the state of a fresh process (for tests): no records, default constants, no cursors.
+void ResetZoneState();
+
+// Replaces the process-wide zone by `zone`, releasing the old records; cursors of the old zone
+// are dropped, CurrentZone becomes the first record.
+void ReplaceZone(Zone&& zone);
+
+ZonePointer FirstZone();
+ZonePointer ZoneAt(int index);
+int IndexOfZone(const ZoneRec* record);
+
+// A blank record: zero numbers, empty texts, one blank item in each use list.
+std::unique_ptr<ZoneRec> NewBlankRecord();
+
+void NewZone();
+void AppendZoneRecord();
+void RemoveZoneRecord(int index);
+// Releases every record, leaving the list empty; the constants stay.
+void ReleaseAllRecords();
+
+void AppendUnMetered();
+void AppendMetered();
+UnMeteredPointer UnMeteredAt(int index);
+MeteredPointer MeteredAt(int index);
+void RemoveUnMetered(int index);
+void RemoveMetered(int index);

@@ -1,0 +1,7 @@
+#include "fmAbout.h"
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowFlag(Qt::Window);
+}

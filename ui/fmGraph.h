@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TfrmGraph : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmGraph(QWidget* parent = nullptr);
+};

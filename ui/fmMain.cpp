@@ -1,0 +1,6 @@
+#include "fmMain.h"
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TMeteredEditorFm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TMeteredEditorFm(QWidget* parent = nullptr);
+};

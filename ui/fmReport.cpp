@@ -1,0 +1,7 @@
+#include "fmReport.h"
+
+TfrmReport::TfrmReport(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmReport"));
+    setWindowFlag(Qt::Window);
+}

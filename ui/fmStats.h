@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TfrmStats : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmStats(QWidget* parent = nullptr);
+};

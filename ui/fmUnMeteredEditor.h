@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TfrmUnMeteredEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmUnMeteredEditor(QWidget* parent = nullptr);
+};

@@ -1,0 +1,7 @@
+#include "fmZoneConstants.h"
+
+TfrmZoneConstants::TfrmZoneConstants(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmZoneConstants"));
+    setWindowFlag(Qt::Window);
+}

@@ -1,0 +1,7 @@
+#include "fmZoneVariables.h"
+
+TfrmZoneVariables::TfrmZoneVariables(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmZoneVariables"));
+    setWindowFlag(Qt::Window);
+}

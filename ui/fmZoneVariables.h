@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TfrmZoneVariables : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmZoneVariables(QWidget* parent = nullptr);
+};
