@@ -1,0 +1,210 @@
+#include "model/uGlobals.h"
+
+#include <QtTest>
+
+class TestZoneModel : public QObject
+{
+    Q_OBJECT
+
+    // A zone of `count` records whose references are "R1", "R2", ...
+    static void makeZone(int count)
+    {
+        NewZone();
+        FirstZone()->NightFlowReference = "R1";
+        for (int i = 2; i <= count; ++i) {
+            AppendZoneRecord();
+            TheZone().CurrentZone->NightFlowReference = QStringLiteral("R%1").arg(i);
+        }
+    }
+
+    static QStringList references()
+    {
+        QStringList result;
+        for (const auto& record : TheZone().Records)
+            result << record->NightFlowReference;
+        return result;
+    }
+
+private slots:
+    void init() { ResetZoneState(); }
+
+    void newZoneReplacesEverythingAndIsSaved()
+    {
+        makeZone(3);
+        TheZone().Constants.ZoneName = "North";
+        TheZone().Constants.UnitESPB = 9;
+        TheZone().ZoneSaved = false;
+        AppendUnMetered();
+
+        NewZone();
+
+        const Zone& zone = TheZone();
+        QCOMPARE(zone.RecordCount(), 1);
+        QCOMPARE(zone.CurrentZone, FirstZone());
+        QVERIFY(zone.ZoneSaved);
+        QVERIFY(!zone.CurrentUnMetered);
+        QVERIFY(!zone.CurrentMetered);
+        const ZoneRec& record = *FirstZone();
+        QCOMPARE(record.UnMetered.size(), size_t(1));
+        QCOMPARE(record.Metered.size(), size_t(1));
+        QCOMPARE(record.UnMetered[0]->NumOff, 0);
+        QVERIFY(record.NightFlowReference.isEmpty());
+        QCOMPARE(record.AZNP, 0.0);
+        const ZoneConstants& c = zone.Constants;
+        QVERIFY(c.ZoneName.isEmpty());
+        QCOMPARE(c.MainsLosses, 40.0);
+        QCOMPARE(c.ConnectionLosses, 3.0);
+        QCOMPARE(c.PropertyLosses, 1.0);
+        QCOMPARE(c.ActivePopulation, 6.0);
+        QCOMPARE(c.UnitNightUse, 10.0);
+        QCOMPARE(c.BackgroundPCF, 1.5);
+        QCOMPARE(c.BurstPCF, 0.5);
+        QCOMPARE(c.UnitESPB, 1.6);
+    }
+
+    void appendCopiesTheLastRecordWhateverIsCurrent()
+    {
+        makeZone(3);
+        ZoneRec* third = ZoneAt(2);
+        third->MeasureDate = "05/03/2010";
+        third->AZNP = 45;
+        third->Population = 6000;
+        third->ESPB = 12.5;
+        third->UnMetered[0]->Description = "School";
+        third->UnMetered[0]->NumOff = 10;
+        third->Metered[0]->Use = 1.2;
+        TheZone().CurrentZone = FirstZone();
+        TheZone().ZoneSaved = false;
+
+        AppendZoneRecord();
+
+        QCOMPARE(TheZone().RecordCount(), 4);
+        ZoneRec* fourth = ZoneAt(3);
+        QCOMPARE(TheZone().CurrentZone, fourth);
+        QVERIFY(fourth->NightFlowReference.isEmpty());
+        QCOMPARE(fourth->MeasureDate, QStringLiteral("05/03/2010"));
+        QCOMPARE(fourth->AZNP, 45.0);
+        QCOMPARE(fourth->Population, 6000);
+        QCOMPARE(fourth->ESPB, 12.5);
+        QCOMPARE(fourth->UnMetered[0]->Description, QStringLiteral("School"));
+        QCOMPARE(fourth->Metered[0]->Use, 1.2);
+        QVERIFY(!TheZone().ZoneSaved);
+
+        fourth->UnMetered[0]->NumOff = 99;
+        QCOMPARE(third->UnMetered[0]->NumOff, 10);
+    }
+
+    void appendLeavesTheSavedFlag()
+    {
+        makeZone(1);
+        AppendZoneRecord();
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void appendToAZoneWithoutRecordsAddsABlankOne()
+    {
+        ReleaseAllRecords();
+        AppendZoneRecord();
+        QCOMPARE(TheZone().RecordCount(), 1);
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QCOMPARE(FirstZone()->UnMetered.size(), size_t(1));
+        QCOMPARE(FirstZone()->Metered.size(), size_t(1));
+    }
+
+    void removeRecord_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("first of two") << 2 << 0 << QStringList{"R2"};
+        QTest::newRow("last of three") << 3 << 2 << QStringList{"R1", "R2"};
+        QTest::newRow("middle of three") << 3 << 1 << QStringList{"R1", "R3"};
+    }
+    void removeRecord()
+    {
+        QFETCH(int, count);
+        QFETCH(int, index);
+        QFETCH(QStringList, left);
+        makeZone(count);
+        TheZone().ZoneSaved = false;
+        RemoveZoneRecord(index);
+        QCOMPARE(references(), left);
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(!TheZone().ZoneSaved);
+    }
+
+    void releasingARecordNullsItsItemCursors()
+    {
+        makeZone(2);
+        TheZone().CurrentZone = ZoneAt(1);
+        AppendUnMetered();
+        AppendMetered();
+        QVERIFY(TheZone().CurrentUnMetered);
+        RemoveZoneRecord(1);
+        QVERIFY(!TheZone().CurrentUnMetered);
+        QVERIFY(!TheZone().CurrentMetered);
+    }
+
+    void releasingAnotherRecordKeepsItemCursors()
+    {
+        makeZone(2);
+        TheZone().CurrentZone = ZoneAt(1);
+        AppendMetered();
+        MeteredRec* item = TheZone().CurrentMetered;
+        RemoveZoneRecord(0);
+        QCOMPARE(TheZone().CurrentMetered, item);
+        item->Use = 2; // still alive: the sanitizer build would catch a released item
+    }
+
+    void appendItemsAtTheEndAndMakesThemCurrent()
+    {
+        makeZone(1);
+        AppendUnMetered();
+        ZoneRec& record = *FirstZone();
+        QCOMPARE(record.UnMetered.size(), size_t(2));
+        QCOMPARE(TheZone().CurrentUnMetered, record.UnMetered[1].get());
+        QCOMPARE(UnMeteredAt(1), record.UnMetered[1].get());
+
+        record.Metered.clear();
+        AppendMetered();
+        QCOMPARE(record.Metered.size(), size_t(1));
+        QCOMPARE(MeteredAt(0), TheZone().CurrentMetered);
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void removeItemsNullsOnlyTheirOwnCursor()
+    {
+        makeZone(1);
+        AppendUnMetered();
+        UnmeteredRec* second = TheZone().CurrentUnMetered;
+        RemoveUnMetered(0);
+        QCOMPARE(TheZone().CurrentUnMetered, second);
+        QCOMPARE(UnMeteredAt(0), second);
+        AppendUnMetered();
+        RemoveUnMetered(1);
+        QVERIFY(!TheZone().CurrentUnMetered);
+
+        AppendMetered();
+        RemoveMetered(1);
+        QVERIFY(!TheZone().CurrentMetered);
+        QCOMPARE(FirstZone()->Metered.size(), size_t(1));
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void replaceZoneDropsTheOldCursors()
+    {
+        makeZone(2);
+        AppendUnMetered();
+        Zone other;
+        other.Records.push_back(NewBlankRecord());
+        other.Records.push_back(NewBlankRecord());
+        ZoneRec* first = other.Records.front().get();
+        ReplaceZone(std::move(other));
+        QCOMPARE(TheZone().CurrentZone, first);
+        QVERIFY(!TheZone().CurrentUnMetered);
+        QCOMPARE(TheZone().RecordCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZoneModel)
+#include "tst_zonemodel.moc"
