@@ -1,0 +1,364 @@
+// The sensitivity run. Every trial is computed in extended precision (long double); faults are
+// detected from the values themselves rather than from the floating-point status flags, which
+// would cost more to clear and read on every trial than the trial itself.
+
+#include "analysis/uSensitivity.h"
+
+#include "model/uErrors.h"
+#include "model/uValueText.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const char* const overflowMessage = "Floating point overflow";
+const char* const invalidOperationMessage = "Invalid floating point operation";
+
+// How a computation went: fine, dropped with its trial (division by zero, invalid operation),
+// or ending the run (overflow).
+enum class Fault { None, Drop, Overflow };
+
+// One row of the table as a draw needs it. h and g are doubles, as is every value in a draw.
+struct RowRange
+{
+    double a = 0;
+    double b = 0;
+    double h = 0; // b - a
+    double g = 0; // c - a
+    double ratio = 0;
+    double hg = 0;            // h * g
+    double restG = 0;         // (g - h) * g
+    bool constant = false;    // Max less than 1e-10 above Min: every draw returns b
+    bool wide = false;        // the products would overflow a double: form them wider
+    std::exception_ptr fault; // set when the row cannot be drawn from
+};
+
+constexpr double narrowLimit = 1e150;
+
+RowRange makeRange(double a, double b, double c)
+{
+    RowRange range;
+    range.a = a;
+    range.b = b;
+    range.h = b - a;
+    range.g = c - a;
+    if (!std::isfinite(range.h) || !std::isfinite(range.g)) {
+        range.fault = std::make_exception_ptr(AnalysisError(QString::fromLatin1(overflowMessage)));
+        return range;
+    }
+    range.constant = range.g < 1e-10;
+    if (!range.constant) {
+        range.ratio = range.h / range.g;
+        range.wide = std::fabs(range.h) >= narrowLimit || std::fabs(range.g) >= narrowLimit;
+        range.hg = range.h * range.g;
+        range.restG = (range.g - range.h) * range.g;
+    }
+    return range;
+}
+
+// The inverse of the triangular distribution's cumulative distribution at u = k / 10000.
+inline long double drawRange(const RowRange& r, int k)
+{
+    if (r.constant)
+        return r.b;
+    const double u = k / 10000.0;
+    double offset;
+    if (r.ratio > u) {
+        offset = r.wide ? double(std::sqrt(static_cast<long double>(r.h) * r.g * u))
+                        : std::sqrt(r.hg * u);
+    } else {
+        const double root =
+            r.wide ? double(std::sqrt((static_cast<long double>(r.g) - r.h) * r.g * (1 - u)))
+                   : std::sqrt(r.restG * (1 - u));
+        offset = r.g - root;
+    }
+    if (!std::isfinite(offset))
+        offset = 0;
+    return static_cast<long double>(r.a) + offset;
+}
+
+RowRange readRow(const VariableTable& table, int row)
+{
+    const double a = table.Cell(row, ColumnMin);
+    const double b = table.Cell(row, ColumnBest);
+    const double c = table.Cell(row, ColumnMax);
+    return makeRange(a, b, c);
+}
+
+using Rows = std::array<RowRange, SensitivityRowCount>;
+
+// Reads every cell once. A row that cannot be drawn from keeps its failure, raised only when a
+// trial first draws from it, so the same fault ends the run at the same draw as if every
+// draw read its cells.
+Rows readTable(const VariableTable& table, bool& anyFault)
+{
+    Rows rows;
+    anyFault = false;
+    for (int row = 1; row <= SensitivityRowCount; ++row) {
+        RowRange& range = rows[row - 1];
+        try {
+            range = readRow(table, row);
+        } catch (...) {
+            range.fault = std::current_exception();
+        }
+        anyFault = anyFault || range.fault;
+    }
+    return rows;
+}
+
+// base^exponent: whole exponents up to 2147483647 in magnitude by repeated multiplication (the
+// reciprocal for a negative one), a zero base with any other exponent gives 0, otherwise
+// exp(exponent * ln base).
+inline long double trialPower(long double base, long double exponent, Fault& fault)
+{
+    fault = Fault::None;
+    if (exponent == 0)
+        return 1;
+    const bool whole = std::trunc(exponent) == exponent;
+    if (whole && std::fabs(exponent) <= 2147483647.0L) {
+        auto remaining = static_cast<std::uint32_t>(std::fabs(exponent));
+        long double product = 1;
+        long double factor = base;
+        for (;;) {
+            if (remaining & 1u)
+                product *= factor;
+            remaining >>= 1;
+            if (remaining == 0)
+                break;
+            factor *= factor;
+        }
+        if (std::isinf(product)) {
+            fault = Fault::Overflow;
+            return 0;
+        }
+        if (exponent > 0)
+            return product;
+        if (product == 0) {
+            fault = Fault::Drop; // division by zero
+            return 0;
+        }
+        const long double reciprocal = 1 / product;
+        if (std::isinf(reciprocal))
+            fault = Fault::Overflow;
+        return reciprocal;
+    }
+    if (base == 0) {
+        if (exponent < 0 && whole)
+            fault = Fault::Drop;
+        return 0;
+    }
+    if (base < 0) {
+        fault = Fault::Drop; // no real power: invalid operation
+        return 0;
+    }
+    const long double result = std::exp(exponent * std::log(base));
+    if (std::isinf(result))
+        fault = Fault::Overflow;
+    return result;
+}
+
+// Draws from the precomputed rows. `Checked` is set when some row cannot be drawn from.
+template <bool Checked, class Source>
+class TrialRunner
+{
+public:
+    TrialRunner(const Rows& rows, Source& random) : m_rows(rows), m_random(random) {}
+
+    // One trial: the burst count B, or the fault that ends it.
+    Fault run(long double& burst)
+    {
+        Fault fault = Fault::None;
+        const long double aznp = draw(10);
+        const long double backgroundPcf = draw(4);
+        const long double backgroundFactor = trialPower(aznp / 50, backgroundPcf, fault);
+        if (fault != Fault::None)
+            return fault;
+
+        const long double mainsLength = draw(12);
+        const long double mainsLosses = draw(1);
+        const long double connections = draw(13);
+        const long double connectionLosses = draw(2);
+        const long double properties = draw(14);
+        const long double propertyLosses = draw(3);
+        const long double backgroundLosses =
+            (mainsLength * mainsLosses / 1000 + connections * connectionLosses / 1000 +
+             properties * propertyLosses / 1000) *
+            backgroundFactor;
+        if (!std::isfinite(backgroundLosses))
+            return Fault::Overflow;
+
+        const long double population = draw(6);
+        const long double activePopulation = draw(7);
+        const long double unitNightUse = draw(8);
+        const long double unmetered = draw(15);
+        const long double nightUse =
+            population * activePopulation / 100 * unitNightUse / 1000 + unmetered;
+        const long double metered = draw(16);
+        const long double expected = (metered + nightUse) + backgroundLosses;
+        const long double measured = draw(11);
+        const long double excess = measured - expected;
+
+        const long double burstAznp = draw(10);
+        const long double burstPcf = draw(5);
+        const long double burstFactor = trialPower(burstAznp / 50, burstPcf, fault);
+        if (fault != Fault::None)
+            return fault;
+        const long double unitEspb = draw(9);
+        const long double divisor = unitEspb * burstFactor;
+        if (!std::isfinite(divisor))
+            return Fault::Overflow;
+        if (divisor == 0)
+            return Fault::Drop; // x / 0 divides by zero, 0 / 0 is invalid
+        burst = excess / divisor;
+        return std::isfinite(burst) ? Fault::None : Fault::Overflow;
+    }
+
+private:
+    long double draw(int row)
+    {
+        const RowRange& range = m_rows[row - 1];
+        if constexpr (Checked) {
+            if (range.fault)
+                std::rethrow_exception(range.fault);
+        }
+        return drawRange(range, m_random.NextK());
+    }
+
+    const Rows& m_rows;
+    Source& m_random;
+};
+
+struct RunState
+{
+    int valid = SensitivityTrials;
+    long double binRange = 0;
+    std::array<std::int32_t, 101> bins{};
+    long double sum = 0;
+    long double squareSum = 0;
+};
+
+// Files a trial without fault: bin i = round(100 B / R) when 0 <= i <= 100. An index beyond the
+// 64-bit range is an invalid operation.
+inline Fault fileBurst(long double burst, RunState& state)
+{
+    const long double scaled = 100 * burst;
+    if (std::isinf(scaled))
+        return Fault::Overflow;
+    const long double position = scaled / state.binRange;
+    if (position >= -0.5L && position <= 100.5L) {
+        const long long bin = std::llrint(position);
+        ++state.bins[static_cast<std::size_t>(bin)];
+        state.sum += burst;
+        state.squareSum += burst * burst;
+        return Fault::None;
+    }
+    const long double index = std::nearbyint(position);
+    if (index < -0x1p63L || index >= 0x1p63L)
+        return Fault::Drop;
+    return Fault::None;
+}
+
+template <bool Checked, class Source>
+void runTrials(const Rows& rows, Source& random, SensitivityHost& host, RunState& state)
+{
+    TrialRunner<Checked, Source> runner(rows, random);
+    for (int q = 1; q <= SensitivityTrials; ++q) {
+        long double burst = 0;
+        Fault fault = runner.run(burst);
+        if (fault == Fault::None)
+            fault = fileBurst(burst, state);
+        if (fault == Fault::Drop)
+            --state.valid;
+        else if (fault == Fault::Overflow)
+            throw AnalysisError(QString::fromLatin1(overflowMessage));
+        if (q % SensitivityProgressStep == 0)
+            host.Progress(q * 100 / SensitivityTrials);
+    }
+}
+
+template <class Source>
+void runTrials(const Rows& rows, bool checked, Source& random, SensitivityHost& host,
+               RunState& state)
+{
+    if (checked)
+        runTrials<true>(rows, random, host, state);
+    else
+        runTrials<false>(rows, random, host, state);
+}
+
+void reduce(const RunState& state, SensitivityHost& host, SensitivityResult& result)
+{
+    const long double n = state.valid;
+    long double cumulative = 0;
+    result.Curve.reserve(SensitivityCurvePoints);
+    for (int q = 1; q <= SensitivityCurvePoints; ++q) {
+        cumulative += state.bins[static_cast<std::size_t>(q)];
+        const CurvePoint point{double(state.binRange / 100 * q),
+                               double(std::nearbyint((n - cumulative) / n * 100))};
+        result.Curve.push_back(point);
+        host.CurvePoint(point.X, point.Y);
+    }
+
+    result.Mean = state.sum / n;
+    result.MeanText = FixedText(1, double(result.Mean));
+    host.MeanText(result.MeanText);
+
+    // With one trial, or when rounding leaves the variance of near-equal trials below zero,
+    // there is no spread to show.
+    long double variance = 0;
+    if (state.valid > 1)
+        variance = (state.squareSum - (state.sum / n) * (state.sum / n) * n) / (n - 1);
+    result.StdDev = variance > 0 ? std::sqrt(variance) : 0;
+    result.StdDevText = FixedText(1, double(result.StdDev));
+    host.StdDevText(result.StdDevText);
+}
+
+} // namespace
+
+long double TriangularDraw(double a, double b, double c, int k)
+{
+    const RowRange range = makeRange(a, b, c);
+    if (range.fault)
+        std::rethrow_exception(range.fault);
+    return drawRange(range, k);
+}
+
+long double Z(const VariableTable& table, int row, RandomSource& random)
+{
+    const double a = table.Cell(row, ColumnMin);
+    const double b = table.Cell(row, ColumnBest);
+    const double c = table.Cell(row, ColumnMax);
+    return TriangularDraw(a, b, c, random.NextK());
+}
+
+std::int64_t SensitivityBinRange(double espb)
+{
+    const long double rounded = std::nearbyint(2 * static_cast<long double>(espb));
+    if (!(rounded >= -0x1p63L && rounded < 0x1p63L))
+        throw AnalysisError(QString::fromLatin1(invalidOperationMessage));
+    const auto range = static_cast<std::int64_t>(rounded);
+    return range < 5 ? 5 : range;
+}
+
+SensitivityResult CalcValues(const VariableTable& table, double espb, SensitivityHost& host,
+                             RandomSource& random)
+{
+    SensitivityResult result;
+    RunState state;
+    result.BinRange = SensitivityBinRange(espb);
+    state.binRange = static_cast<long double>(result.BinRange);
+
+    bool checked = false;
+    const Rows rows = readTable(table, checked);
+    if (auto* standard = dynamic_cast<StandardRandom*>(&random))
+        runTrials(rows, checked, *standard, host, state);
+    else
+        runTrials(rows, checked, random, host, state);
+
+    result.ValidTrials = state.valid;
+    result.Bins = state.bins;
+    if (state.valid > 0)
+        reduce(state, host, result);
+    return result;
+}
