@@ -7,10 +7,12 @@
 class QPrinter;
 class QWidget;
 
-// Prints on the system's default printer. `render` draws every page onto the printer it is
-// given (a QTextDocument prints itself; a chart or page is painted). With no printer installed
-// the user is told so and offered a PDF file instead. The orientation is set for this job only.
-// A failing printer raises the printing system's message.
+// Prints on the system's default printer (the first installed one when none is the default),
+// with `jobTitle` as the print job's title. `render` draws every page onto the printer it is
+// given (a QTextDocument prints itself; a chart or page is painted). The orientation is set for
+// this job only: the printer's own settings are never changed. With no printer installed the user
+// is told so and offered a PDF file instead. A printer that fails or refuses the job raises a
+// KorvaneError with the printing system's message.
 void PrintOnDefaultPrinter(QWidget* parent, const QString& jobTitle,
                            QPageLayout::Orientation orientation,
                            const std::function<void(QPrinter&)>& render);
