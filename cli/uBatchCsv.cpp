@@ -1,0 +1,80 @@
+#include "uBatchCsv.h"
+
+#include <charconv>
+
+namespace {
+
+bool needsQuotes(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void AppendCsvField(std::string& line, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (!needsQuotes(text)) {
+        line.append(utf8.constData(), std::size_t(utf8.size()));
+        return;
+    }
+    line += '"';
+    for (const char c : utf8) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+void AppendCsvField(std::string& line, const char* text)
+{
+    AppendCsvField(line, QString::fromUtf8(text));
+}
+
+void AppendCsvNumber(std::string& line, double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    line.append(buffer, result.ptr);
+}
+
+void AppendCsvNumber(std::string& line, std::int64_t value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    line.append(buffer, result.ptr);
+}
+
+bool SplitCsvLine(QStringView line, QStringList& fields)
+{
+    fields.clear();
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c != u'"') {
+                field += c;
+            } else if (i + 1 < line.size() && line[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields.append(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.append(field);
+    return !quoted;
+}

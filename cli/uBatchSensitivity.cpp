@@ -1,0 +1,138 @@
+#include "uBatchSensitivity.h"
+
+#include "uBatchCsv.h"
+#include "uBatchOutput.h"
+
+#include "analysis/uSensitivity.h"
+#include "model/uCalc.h"
+#include "model/uErrors.h"
+#include "model/uGlobals.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QFile>
+
+namespace {
+
+// Reads 16 lines of min,best,max; the texts are kept as written, to be read as the window reads
+// its cells. Trailing empty lines are ignored.
+RangeTable readRangesFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(fileName + QStringLiteral(": ") + file.errorString());
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() != SensitivityRowCount) {
+        throw FileError(fileName + QStringLiteral(": %1 lines of min,best,max expected, %2 found")
+                                       .arg(SensitivityRowCount)
+                                       .arg(lines.size()));
+    }
+
+    RangeTable ranges;
+    QStringList fields;
+    for (int row = 1; row <= SensitivityRowCount; ++row) {
+        if (!SplitCsvLine(lines[row - 1], fields) || fields.size() != 3) {
+            throw FileError(
+                fileName +
+                QStringLiteral(": line %1: three fields min,best,max expected").arg(row));
+        }
+        ranges[std::size_t(row - 1)] = {SensitivityRowLabel(row), fields[0], fields[1], fields[2]};
+    }
+    return ranges;
+}
+
+// Gathers the run's outputs, which are printed only once the run has ended well.
+class CsvHost : public SensitivityHost
+{
+public:
+    void CurvePoint(double x, double y) override
+    {
+        points += "point,";
+        AppendCsvNumber(points, x);
+        points += ',';
+        AppendCsvNumber(points, y);
+        points += '\n';
+    }
+    void MeanText(const QString& text) override { mean = text; }
+    void StdDevText(const QString& text) override { stdDev = text; }
+
+    std::string points;
+    QString mean;
+    QString stdDev;
+};
+
+std::string rangeLines(const RangeTable& ranges)
+{
+    std::string out;
+    for (int row = 1; row <= SensitivityRowCount; ++row) {
+        const RangeTexts& texts = ranges[std::size_t(row - 1)];
+        out += "range,";
+        AppendCsvNumber(out, std::int64_t(row));
+        for (const QString* text : {&texts.Label, &texts.Min, &texts.Best, &texts.Max}) {
+            out += ',';
+            AppendCsvField(out, *text);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string runOutput(const RangeTable& ranges, double espb, std::uint64_t seed)
+{
+    CsvHost host;
+    StandardRandom random(seed);
+    const SensitivityResult result = CalcValues(TextVariableTable(ranges), espb, host, random);
+
+    std::string out = rangeLines(ranges);
+    if (result.ValidTrials > 0) {
+        out += "mean,";
+        AppendCsvField(out, host.mean);
+        out += "\nsd,";
+        AppendCsvField(out, host.stdDev);
+        out += '\n';
+    }
+    out += "valid,";
+    AppendCsvNumber(out, std::int64_t(result.ValidTrials));
+    out += "\nbin_range,";
+    AppendCsvNumber(out, result.BinRange);
+    out += '\n';
+    out += host.points;
+    return out;
+}
+
+} // namespace
+
+int RunSensitivity(const SensitivityOptions& options)
+{
+    Zone zone;
+    try {
+        zone = LoadZone(options.file);
+    } catch (const KorvaneError& error) {
+        WriteError(options.file + QStringLiteral(": ") + error.message());
+        return 1;
+    }
+    if (options.record > zone.RecordCount()) {
+        WriteError(options.file + QStringLiteral(": there is no record %1; the file holds %2")
+                                      .arg(options.record)
+                                      .arg(zone.RecordCount()));
+        return 1;
+    }
+
+    try {
+        ZoneRec& record = *zone.Records[std::size_t(options.record - 1)];
+        CalcResults(record, zone.Constants);
+        const RangeTable ranges = options.rangesFile.isEmpty()
+                                      ? DefaultRangeTexts(record, zone.Constants)
+                                      : readRangesFile(options.rangesFile);
+        WriteOut(runOutput(ranges, record.ESPB, options.seed ? *options.seed : ClockSeed()));
+    } catch (const KorvaneError& error) {
+        WriteError(error.message());
+        return 1;
+    }
+    return 0;
+}
