@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The version text that the splash screen and the About box show.
+QString VersionText();
