@@ -1,0 +1,273 @@
+#include "model/uCalc.h"
+#include "model/uGlobals.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <charconv>
+
+// korvane-batch, run as a process.
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Outcome
+    {
+        int exitCode = -1;
+        QStringList lines; // standard output, one entry per line
+        QString error;     // standard error
+    };
+
+    static QString fixture(const QString& name)
+    {
+        return QStringLiteral(KORVANE_FIXTURES "/") + name;
+    }
+
+    static Outcome batch(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral(KORVANE_BINARY_DIR "/cli/korvane-batch"), arguments);
+        if (!process.waitForFinished(120000))
+            qFatal("korvane-batch did not finish");
+        Outcome outcome;
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.lines = out.split(u'\n');
+        if (outcome.lines.last().isEmpty())
+            outcome.lines.removeLast();
+        outcome.error = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    static QString shortest(double value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+
+    static QStringList linesStartingWith(const QStringList& lines, const QString& prefix)
+    {
+        QStringList found;
+        for (const QString& line : lines) {
+            if (line.startsWith(prefix))
+                found << line;
+        }
+        return found;
+    }
+
+    static const QString header;
+
+private slots:
+    void resultsOfTheWorkedExample()
+    {
+        const QString file = fixture("worked.zmd");
+        const Outcome outcome = batch({"results", file});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.lines.size(), 3);
+        QCOMPARE(outcome.lines[0], header);
+
+        ZoneRec record;
+        record.AZNP = 45;
+        record.MeasuredMinNF = 30;
+        record.MainsLength = 20;
+        record.NumConnections = 1500;
+        record.NumProperties = 1600;
+        record.Population = 6000;
+        auto unmetered = std::make_unique<UnmeteredRec>();
+        unmetered->NumOff = 10;
+        unmetered->Use = 50;
+        record.UnMetered.push_back(std::move(unmetered));
+        auto metered = std::make_unique<MeteredRec>();
+        metered->Use = 1.2;
+        record.Metered.push_back(std::move(metered));
+        CalcResults(record, ZoneConstants{});
+        QVERIFY(std::fabs(record.ESPB - 12.3913) < 1e-4);
+
+        const QStringList expected = {file,
+                                      "1",
+                                      "Week 12",
+                                      "21/03/2021",
+                                      "45",
+                                      "30",
+                                      "20",
+                                      "1500",
+                                      "1600",
+                                      "6000",
+                                      shortest(record.CalcBackLoss),
+                                      shortest(record.NormNightUse),
+                                      shortest(record.ExpectNF),
+                                      shortest(record.ExcessNF),
+                                      shortest(record.ESPB)};
+        QCOMPARE(outcome.lines[1], expected.join(u','));
+        QVERIFY(outcome.lines[1].section(u',', -1).startsWith("12.391"));
+
+        // The second record's reference holds a comma and quotes; its burst count is 0.
+        QVERIFY2(outcome.lines[2].startsWith(file + ",2,\"Night \"\"B\"\", low\",02/03/2021,0,"),
+                 qPrintable(outcome.lines[2]));
+        QVERIFY(outcome.lines[2].endsWith(",0"));
+    }
+
+    void unreadableFileAmongGoodOnes()
+    {
+        const QString good = fixture("worked.zmd");
+        const QString missing = fixture("missing.zmd");
+        const QString bad = fixture("badinteger.zmd");
+        const Outcome outcome = batch({"results", good, missing, bad, good});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.lines.size(), 5);
+        QCOMPARE(outcome.lines[0], header);
+        for (int i = 1; i < 5; ++i)
+            QVERIFY(outcome.lines[i].startsWith(good + QStringLiteral(",%1,").arg(2 - i % 2)));
+        const QStringList errors = outcome.error.trimmed().split(u'\n');
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].startsWith(missing + ": "), qPrintable(errors[0]));
+        QVERIFY2(errors[1].startsWith(bad + ": ") &&
+                     errors[1].endsWith("''15x0'' is not a valid integer value"),
+                 qPrintable(errors[1]));
+    }
+
+    void jobsKeepTheOrderOfTheFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList arguments = {"results"};
+        for (int i = 0; i < 12; ++i) {
+            const QString copy = dir.filePath(QStringLiteral("zone%1.zmd").arg(i));
+            QVERIFY(QFile::copy(fixture("worked.zmd"), copy));
+            arguments << copy;
+            if (i == 5)
+                arguments << dir.filePath("absent.zmd");
+        }
+        const Outcome serial = batch(QStringList(arguments) << "--jobs"
+                                                            << "1");
+        const Outcome parallel = batch(QStringList(arguments) << "--jobs=4");
+        QCOMPARE(parallel.exitCode, 1);
+        QCOMPARE(parallel.lines, serial.lines);
+        QCOMPARE(parallel.lines.size(), 1 + 12 * 2);
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(parallel.lines[1 + 2 * i].startsWith(
+                dir.filePath(QStringLiteral("zone%1.zmd,1,").arg(i))));
+    }
+
+    void sensitivityOnFixedRanges()
+    {
+        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
+                                       fixture("fixed_ranges.csv"), "--seed", "3"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines.size(), 16 + 4 + 100);
+        QCOMPARE(outcome.lines[0], QStringLiteral("range,1,Mains Loss Coeff.,40,40,40"));
+        QCOMPARE(outcome.lines[15], QStringLiteral("range,16,Metered Use,1.2,1.2,1.2"));
+        QCOMPARE(outcome.lines.mid(16, 4),
+                 (QStringList{"mean,12.4", "sd,0.0", "valid,50000", "bin_range,25"}));
+        const QStringList points = linesStartingWith(outcome.lines, "point,");
+        QCOMPARE(points.size(), 100);
+        for (int q = 1; q <= 100; ++q) {
+            const QStringList fields = points[q - 1].split(u',');
+            QCOMPARE(fields[1].toDouble(), 25.0 / 100 * q);
+            QCOMPARE(fields[2], QString(q < 50 ? "100" : "0"));
+        }
+    }
+
+    void sameSeedSameOutput()
+    {
+        const QStringList arguments = {"sensitivity", fixture("worked.zmd"), "--seed"};
+        const Outcome first = batch(QStringList(arguments) << "12345");
+        const Outcome second = batch(QStringList(arguments) << "12345");
+        const Outcome other = batch(QStringList(arguments) << "12346");
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.lines.size(), 120);
+        QCOMPARE(second.lines, first.lines);
+        QVERIFY(other.lines != first.lines);
+    }
+
+    void windowRangesForTheRecord()
+    {
+        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--seed", "1"});
+        QCOMPARE(outcome.exitCode, 0);
+        const QStringList expected = {
+            "range,1,Mains Loss Coeff.,32.0,40.0,48.0", "range,2,Conn. Loss Coeff.,2.4,3.0,3.6",
+            "range,3,Prop. Loss Coeff.,0.8,1.0,1.2",    "range,4,Background PCF,1.2,1.5,1.8",
+            "range,5,Burst PCF,0.40,0.50,0.60",         "range,6,Population,4800,6000,7200",
+            "range,7,% Pop. Active,4.8,6.0,7.2",        "range,8,Unit Night Use,8.0,10.0,12.0",
+            "range,9,Unit ESPB,1.28,1.60,1.92",         "range,10,AZNP,36.0,45.0,54.0",
+            "range,11,Measured Min NF,24.0,30.0,36.0",  "range,12,Mains Length,16.00,20.00,24.00",
+            "range,13,No. Connections,1200,1500,1800",  "range,14,No. Properties,1280,1600,1920",
+            "range,15,Unmetered Use,0.40,0.50,0.60",    "range,16,Metered Use,0.96,1.20,1.44"};
+        QCOMPARE(outcome.lines.mid(0, 16), expected);
+        QCOMPARE(outcome.lines[18], QStringLiteral("valid,50000"));
+        QCOMPARE(outcome.lines[19], QStringLiteral("bin_range,25"));
+    }
+
+    void noValidTrial()
+    {
+        const Outcome outcome =
+            batch({"sensitivity", fixture("worked.zmd"), "--record", "2", "--seed", "1"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines.size(), 18);
+        QCOMPARE(outcome.lines[9], QStringLiteral("range,10,AZNP,0.0,0.0,0.0"));
+        QCOMPARE(outcome.lines.mid(16), (QStringList{"valid,0", "bin_range,5"}));
+    }
+
+    void unreadableRange()
+    {
+        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
+                                       fixture("bad_ranges.csv"), "--seed", "1"});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.lines.isEmpty());
+        QCOMPARE(outcome.error, QStringLiteral("'abc' is not a valid floating point value\n"));
+    }
+
+    void recordBeyondTheFile()
+    {
+        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--record", "3"});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.lines.isEmpty());
+        QVERIFY(outcome.error.startsWith(fixture("worked.zmd") + ": "));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown option") << QStringList{"results", "--fast", "a.zmd"};
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"report", "a.zmd"};
+        QTest::newRow("results without a file") << QStringList{"results", "--jobs", "2"};
+        QTest::newRow("sensitivity without a file") << QStringList{"sensitivity", "--seed", "1"};
+        QTest::newRow("two files for sensitivity") << QStringList{"sensitivity", "a.zmd", "b.zmd"};
+        QTest::newRow("jobs not a number") << QStringList{"results", "--jobs", "many", "a.zmd"};
+        QTest::newRow("record 0") << QStringList{"sensitivity", "a.zmd", "--record", "0"};
+        QTest::newRow("negative seed") << QStringList{"sensitivity", "a.zmd", "--seed", "-1"};
+        QTest::newRow("option of the other command")
+            << QStringList{"results", "--seed", "1", "a.zmd"};
+        QTest::newRow("missing option value") << QStringList{"sensitivity", "a.zmd", "--ranges"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const Outcome outcome = batch(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.lines.isEmpty());
+        QVERIFY(outcome.error.contains("Usage: korvane-batch results"));
+    }
+
+    void helpDescribesBothCommands()
+    {
+        const Outcome outcome = batch({"--help"});
+        QCOMPARE(outcome.exitCode, 0);
+        const QString text = outcome.lines.join(u'\n');
+        QVERIFY(text.contains("korvane-batch results [--jobs N] FILE.zmd..."));
+        QVERIFY(text.contains(
+            "korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]"));
+    }
+};
+
+const QString TestBatch::header =
+    QStringLiteral("file,record,reference,date,aznp,measured_min_nf,mains_length,connections,"
+                   "properties,population,background_losses,normal_night_use,expected_nf,"
+                   "excess_nf,espb");
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"
