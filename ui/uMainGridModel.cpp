@@ -1,0 +1,161 @@
+#include "uMainGridModel.h"
+
+#include "model/uCalc.h"
+#include "model/uGlobals.h"
+#include "model/uValueText.h"
+
+#include <array>
+
+namespace {
+
+struct ColumnText
+{
+    const char16_t* Heading0;
+    const char16_t* Heading1;
+    const char16_t* Description;
+};
+
+constexpr std::array<ColumnText, TMainGridModel::ColumnCount> columnTexts{{
+    {u" Reference", u"", u"Measurement reference number"},
+    {u" Date", u"", u"Measurement date"},
+    {u" AZNP (m)", u"", u"Average night zone pressure"},
+    {u" Measured Min.", u" Night Flow (m³/hr)", u"Measured minimum night flow"},
+    {u" Background", u" Losses (m³/hr)", u"Background losses"},
+    {u" Normal Night", u" Use (m³/hr)", u"Normal night use"},
+    {u" Expected Min.", u" Night Flow (m³/hr)", u"Expected minimum night flow"},
+    {u" Excess Night", u" Flow (m³/hr)", u"Excess night flow"},
+    {u" Equivalent Service", u" Pipe Bursts", u"Equivalent service pipe bursts"},
+}};
+
+bool isColumn(int column)
+{
+    return column >= 0 && column < TMainGridModel::ColumnCount;
+}
+
+} // namespace
+
+QString TMainGridModel::HeadingLine(int column, int line)
+{
+    if (!isColumn(column))
+        return {};
+    return QString::fromUtf16(line == 0 ? columnTexts[column].Heading0
+                                        : columnTexts[column].Heading1);
+}
+
+QString TMainGridModel::ColumnDescription(int column)
+{
+    return isColumn(column) ? QString::fromUtf16(columnTexts[column].Description) : QString();
+}
+
+QString TMainGridModel::ToolTipText()
+{
+    return QStringLiteral("Right mouse button to edit");
+}
+
+std::vector<TMainGridModel::Row> TMainGridModel::ComputeRows(Zone& zone)
+{
+    std::vector<Row> rows;
+    rows.reserve(zone.Records.size());
+    for (const auto& record : zone.Records) {
+        CalcResults(*record, zone.Constants);
+        rows.push_back({record->NightFlowReference, record->MeasureDate, record->AZNP,
+                        record->MeasuredMinNF, record->CalcBackLoss, record->NormNightUse,
+                        record->ExpectNF, record->ExcessNF, record->ESPB});
+    }
+    return rows;
+}
+
+void TMainGridModel::Fill(Zone& zone)
+{
+    std::vector<Row> rows = ComputeRows(zone);
+    const int oldCount = int(m_rows.size());
+    const int newCount = int(rows.size());
+    if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+    } else if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_rows = std::move(rows);
+        endRemoveRows();
+    } else {
+        m_rows = std::move(rows);
+    }
+    if (newCount > 0)
+        emit dataChanged(index(0, 0), index(newCount - 1, ColumnCount - 1), {Qt::DisplayRole});
+}
+
+void TMainGridModel::Reset(Zone& zone)
+{
+    beginResetModel();
+    m_rows = ComputeRows(zone);
+    endResetModel();
+}
+
+int TMainGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TMainGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TMainGridModel::CellText(const Row& row, int column)
+{
+    switch (column) {
+    case 0:
+        return row.Reference;
+    case 1:
+        return row.Date;
+    case 2:
+        return FixedText(2, row.AZNP);
+    case 3:
+        return FixedText(2, row.MeasuredMinNF);
+    case 4:
+        return FixedText(2, row.CalcBackLoss);
+    case 5:
+        return FixedText(2, row.NormNightUse);
+    case 6:
+        return FixedText(2, row.ExpectNF);
+    case 7:
+        return FixedText(2, row.ExcessNF);
+    case 8:
+        return FixedText(1, row.ESPB);
+    }
+    return {};
+}
+
+QVariant TMainGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || !isColumn(index.column()))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(m_rows[index.row()], index.column());
+    case Qt::ToolTipRole:
+        return ToolTipText();
+    }
+    return {};
+}
+
+QVariant TMainGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || !isColumn(section))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return HeadingLine(section, 0) + u'\n' + HeadingLine(section, 1);
+    case Qt::ToolTipRole:
+        return ToolTipText();
+    }
+    return {};
+}
+
+Qt::ItemFlags TMainGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
