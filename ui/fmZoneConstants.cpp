@@ -1,7 +1,219 @@
 #include "fmZoneConstants.h"
 
+#include "model/uGlobals.h"
+#include "model/uValueText.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ClientWidth = 348;
+constexpr int ClientHeight = 530;
+constexpr int ValueDecimals = 2;
+constexpr int EditWidth = 70;
+
+QLabel* headingLabel(const QString& text, Qt::Alignment alignment = Qt::AlignCenter)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* rangeLabel(const char* text)
+{
+    auto* label = new QLabel(QString::fromUtf8(text));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
 TfrmZoneConstants::TfrmZoneConstants(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmZoneConstants"));
-    setWindowFlag(Qt::Window);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Zone Constants"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildGeneralGroup());
+    layout->addWidget(
+        buildValueGroup(QStringLiteral("Background Loss Parameters"),
+                        {{"Mains", "20", "40", "60", &TfrmZoneConstants::MainLoss, "MainLoss",
+                          "Mains Loss Coefficient"},
+                         {"Connections", "1", "3", "5", &TfrmZoneConstants::ConnLoss, "ConnLoss",
+                          "Connection Loss Coefficient"},
+                         {"Properties", "0.5", "1.0", "1.5", &TfrmZoneConstants::PropLoss,
+                          "PropLoss", "Property Loss Coefficient"}}));
+    layout->addWidget(
+        buildValueGroup(QStringLiteral("Equivalent Service Pipe Burst @ 50m"),
+                        {{"ESPB @ 50m (m³/hr)", "1", "1.6", "3", &TfrmZoneConstants::ESPB, "ESPB",
+                          "Equivalent Service Pipe Burst @ 50m"}}));
+    layout->addWidget(
+        buildValueGroup(QStringLiteral("Pressure Correction Factors"),
+                        {{"Background Leakage", "0.5", "1.5", "1.5", &TfrmZoneConstants::PCFBack,
+                          "PCFBack", "Background Leakage Pressure Correction Factor"},
+                         {"Burst Leakage", "0.5", "0.5", "1.5", &TfrmZoneConstants::PCFBurst,
+                          "PCFBurst", "Burst Leakage Pressure Correction Factor"}}));
+    layout->addWidget(buildValueGroup(
+        QStringLiteral("Assessed Night Use"),
+        {{"Population Active (%)", "0", "6", "10", &TfrmZoneConstants::ActivePop, "ActivePop",
+          "Active Population"},
+         {"Unit Consumption (litres/hr)", "0", "10", "20", &TfrmZoneConstants::UnitConsumption,
+          "UnitConsumption", "Unit Consumption"}}));
+    layout->addStretch();
+    layout->addWidget(buildButtonStrip());
+
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(ClientWidth, hint.width()), qMax(ClientHeight, hint.height()));
+}
+
+QGroupBox* TfrmZoneConstants::buildGeneralGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("General"));
+    auto* row = new QHBoxLayout(group);
+    ZoneEdit = new QLineEdit;
+    ZoneEdit->setObjectName(QStringLiteral("ZoneEdit"));
+    auto* label = new QLabel(QStringLiteral("Zone Number"));
+    label->setBuddy(ZoneEdit);
+    row->addWidget(label);
+    row->addWidget(ZoneEdit, 1);
+    return group;
+}
+
+QGroupBox* TfrmZoneConstants::buildValueGroup(const QString& caption,
+                                              std::initializer_list<ValueRow> rows)
+{
+    auto* group = new QGroupBox(caption);
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(headingLabel(QStringLiteral("Recommended Range")), 0, 1, 1, 3);
+    grid->addWidget(headingLabel(QStringLiteral("Item"), Qt::AlignLeft), 1, 0);
+    grid->addWidget(headingLabel(QStringLiteral("Low")), 1, 1);
+    grid->addWidget(headingLabel(QStringLiteral("Default")), 1, 2);
+    grid->addWidget(headingLabel(QStringLiteral("High")), 1, 3);
+    grid->addWidget(headingLabel(QStringLiteral("Value")), 1, 4);
+    int row = 2;
+    for (const ValueRow& values : rows)
+        addValueRow(grid, row++, values);
+    grid->setColumnStretch(0, 1);
+    return group;
+}
+
+void TfrmZoneConstants::addValueRow(QGridLayout* grid, int row, const ValueRow& values)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(values.editName));
+    edit->setAlignment(Qt::AlignRight);
+    edit->setToolTip(QString::fromUtf8(values.hint));
+    edit->setFixedWidth(EditWidth);
+    this->*values.edit = edit;
+
+    auto* item = new QLabel(QString::fromUtf8(values.item));
+    item->setBuddy(edit);
+    grid->addWidget(item, row, 0);
+    grid->addWidget(rangeLabel(values.low), row, 1);
+    grid->addWidget(rangeLabel(values.standard), row, 2);
+    grid->addWidget(rangeLabel(values.high), row, 3);
+    grid->addWidget(edit, row, 4);
+}
+
+QWidget* TfrmZoneConstants::buildButtonStrip()
+{
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    SaveBtn = new QPushButton(QStringLiteral("&Save"));
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    row->addStretch();
+    row->addWidget(SaveBtn);
+    row->addWidget(CancelBtn);
+    connect(SaveBtn, &QPushButton::clicked, this, &TfrmZoneConstants::SaveBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TfrmZoneConstants::CancelBtnClick);
+    return strip;
+}
+
+void TfrmZoneConstants::FormActivate()
+{
+    const ZoneConstants& constants = TheZone().Constants;
+    ZoneEdit->setText(constants.ZoneName);
+    const auto show = [](QLineEdit* edit, double value) {
+        edit->setText(FixedText(ValueDecimals, value));
+    };
+    show(MainLoss, constants.MainsLosses);
+    show(ConnLoss, constants.ConnectionLosses);
+    show(PropLoss, constants.PropertyLosses);
+    show(ActivePop, constants.ActivePopulation);
+    show(UnitConsumption, constants.UnitNightUse);
+    show(PCFBack, constants.BackgroundPCF);
+    show(PCFBurst, constants.BurstPCF);
+    show(ESPB, constants.UnitESPB);
+}
+
+void TfrmZoneConstants::SaveBtnClick()
+{
+    Zone& zone = TheZone();
+    ZoneConstants& constants = zone.Constants;
+    constants.ZoneName = ZoneEdit->text();
+    constants.MainsLosses = FloatValue(MainLoss->text());
+    constants.ConnectionLosses = FloatValue(ConnLoss->text());
+    constants.PropertyLosses = FloatValue(PropLoss->text());
+    constants.ActivePopulation = FloatValue(ActivePop->text());
+    constants.UnitNightUse = FloatValue(UnitConsumption->text());
+    constants.BackgroundPCF = FloatValue(PCFBack->text());
+    constants.BurstPCF = FloatValue(PCFBurst->text());
+    constants.UnitESPB = FloatValue(ESPB->text());
+    zone.ZoneSaved = false;
+    hide();
+}
+
+void TfrmZoneConstants::CancelBtnClick()
+{
+    hide();
+}
+
+void TfrmZoneConstants::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmZoneConstants::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!centred) {
+        centreOnMainWindow();
+        centred = true;
+    }
+    CancelBtn->setFocus();
+    FormActivate();
+}
+
+void TfrmZoneConstants::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelBtnClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmZoneConstants::centreOnMainWindow()
+{
+    if (QWidget* owner = parentWidget())
+        move(owner->geometry().center() - rect().center());
 }

@@ -1,11 +1,61 @@
 #pragma once
 
 #include <QWidget>
+#include <initializer_list>
 
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+// Edits the zone's name and the eight constants every night-flow calculation rests on.
+// Modeless; filled from the zone on every activation, so unsaved edits do not survive a
+// visit to another window.
 class TfrmZoneConstants : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TfrmZoneConstants(QWidget* parent = nullptr);
+
+    void FormActivate();
+    void SaveBtnClick();
+    void CancelBtnClick();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // One line of a group: the item, its recommended range as fixed captions, and its box.
+    struct ValueRow
+    {
+        const char* item;
+        const char* low;
+        const char* standard;
+        const char* high;
+        QLineEdit* TfrmZoneConstants::*edit;
+        const char* editName;
+        const char* hint;
+    };
+
+    QGroupBox* buildGeneralGroup();
+    QGroupBox* buildValueGroup(const QString& caption, std::initializer_list<ValueRow> rows);
+    void addValueRow(QGridLayout* grid, int row, const ValueRow& values);
+    QWidget* buildButtonStrip();
+    void centreOnMainWindow();
+
+    QLineEdit* ZoneEdit = nullptr;
+    QLineEdit* MainLoss = nullptr;
+    QLineEdit* ConnLoss = nullptr;
+    QLineEdit* PropLoss = nullptr;
+    QLineEdit* ESPB = nullptr;
+    QLineEdit* PCFBack = nullptr;
+    QLineEdit* PCFBurst = nullptr;
+    QLineEdit* ActivePop = nullptr;
+    QLineEdit* UnitConsumption = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    bool centred = false;
 };
