@@ -1,7 +1,291 @@
 #include "fmBackgroundLosses.h"
 
+#include "model/uCalc.h"
+#include "model/uGlobals.h"
+#include "model/uValueText.h"
+#include "uPrompts.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString NothingSavedMessage =
+    QStringLiteral("There is no measurement record to edit. Nothing was saved.");
+
+// The pressure correction factor as the calculation chain counts it: where (aznp / 50)^pcf has
+// no finite value the factor is 0.
+double CorrectionFactor(double aznp, double pcf)
+{
+    const auto factor = static_cast<double>(PressureFactor(aznp, pcf));
+    return std::isfinite(factor) ? factor : 0.0;
+}
+
+} // namespace
+
 TfrmBackgroundLosses::TfrmBackgroundLosses(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmBackgroundLosses"));
-    setWindowFlag(Qt::Window);
+    setWindowFlags(Qt::Dialog);
+    setWindowTitle(QStringLiteral("Background Losses"));
+    buildWindow();
+    setFixedSize(sizeHint().expandedTo(QSize(423, 303)));
+}
+
+QLineEdit* TfrmBackgroundLosses::inputBox(const QString& name, const QString& hint)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    box->setToolTip(hint);
+    box->setFixedWidth(90);
+    return box;
+}
+
+QLineEdit* TfrmBackgroundLosses::derivedField(const QString& name, const QString& hint)
+{
+    QLineEdit* field = inputBox(name, hint);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    return field;
+}
+
+void TfrmBackgroundLosses::createBoxes()
+{
+    AZNP = inputBox(QStringLiteral("AZNP"), QStringLiteral("Average Night Zone Pressure"));
+    MainLength = inputBox(QStringLiteral("MainLength"), QStringLiteral("Mains Length"));
+    MainLoss = inputBox(QStringLiteral("MainLoss"), QStringLiteral("Mains Loss Coefficient"));
+    MainsLosses =
+        derivedField(QStringLiteral("MainsLosses"), QStringLiteral("Total Mains Losses @ 50m"));
+    ConnNum = inputBox(QStringLiteral("ConnNum"), QStringLiteral("Number of Connections"));
+    ConnLoss = inputBox(QStringLiteral("ConnLoss"), QStringLiteral("Connection Loss Coeffieient"));
+    ConnLosses =
+        derivedField(QStringLiteral("ConnLosses"), QStringLiteral("Total Connection Losses @ 50m"));
+    PropNum = inputBox(QStringLiteral("PropNum"), QStringLiteral("Number of Properties"));
+    PropLoss = inputBox(QStringLiteral("PropLoss"), QStringLiteral("Property Loss Coefficient"));
+    PropLosses =
+        derivedField(QStringLiteral("PropLosses"), QStringLiteral("Total Property Losses @ 50m"));
+    Total50m =
+        derivedField(QStringLiteral("Total50m"), QStringLiteral("Total Backgound Losses @ 50m"));
+    PCF = derivedField(QStringLiteral("PCF"), QStringLiteral("Pressure Correction Factor"));
+    AZNPLosses = derivedField(QStringLiteral("AZNPLosses"), QStringLiteral("Total Losses @ AZNP"));
+}
+
+void TfrmBackgroundLosses::buildWindow()
+{
+    createBoxes();
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildGeneralGroup(), 1);
+    top->addWidget(buildAznpPanel());
+
+    const QString losses = QStringLiteral("Losses (m³/hr)");
+    auto* groups = new QGridLayout;
+    groups->addWidget(
+        buildGroup(QStringLiteral("Mains Losses @ 50m"),
+                   {QStringLiteral("Length (km)"), QStringLiteral("Loss/km (l/km/hr)"), losses},
+                   {MainLength, MainLoss, MainsLosses}),
+        0, 0);
+    groups->addWidget(
+        buildGroup(QStringLiteral("Property Losses @ 50m"),
+                   {QStringLiteral("Number"), QStringLiteral("Loss/Prop (l/prop/hr)"), losses},
+                   {PropNum, PropLoss, PropLosses}),
+        0, 1);
+    groups->addWidget(
+        buildGroup(QStringLiteral("Connection Losses @ 50m"),
+                   {QStringLiteral("Number"), QStringLiteral("Loss/Conn (l/conn/hr)"), losses},
+                   {ConnNum, ConnLoss, ConnLosses}),
+        1, 0);
+    groups->addWidget(buildGroup(QStringLiteral("Total Background Losses at AZNP"),
+                                 {QStringLiteral("Total Losses @ 50m"),
+                                  QStringLiteral("Pressure Correction Factor"),
+                                  QStringLiteral("Total Losses (m³/hr)")},
+                                 {Total50m, PCF, AZNPLosses}),
+                      1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(groups);
+    layout->addWidget(buildButtonStrip());
+
+    connect(MainLength, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::MainsLossChange);
+    connect(MainLoss, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::MainsLossChange);
+    connect(ConnNum, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::ConnLossChange);
+    connect(ConnLoss, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::ConnLossChange);
+    connect(PropNum, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::PropLossChange);
+    connect(PropLoss, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::PropLossChange);
+    for (QLineEdit* box : {MainsLosses, ConnLosses, PropLosses, AZNP})
+        connect(box, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::TotalLossChange);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TfrmBackgroundLosses::CancelBtnClick);
+}
+
+QWidget* TfrmBackgroundLosses::buildGeneralGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("General"));
+    auto* layout = new QGridLayout(group);
+    ZoneLabel = new QLabel(QStringLiteral("Unknown"));
+    ZoneLabel->setObjectName(QStringLiteral("ZoneLabel"));
+    RefLabel = new QLabel(QStringLiteral("Unknown"));
+    RefLabel->setObjectName(QStringLiteral("RefLabel"));
+    layout->addWidget(new QLabel(QStringLiteral("Zone Number")), 0, 0);
+    layout->addWidget(ZoneLabel, 0, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Reference Number")), 1, 0);
+    layout->addWidget(RefLabel, 1, 1);
+    layout->setColumnStretch(1, 1);
+    return group;
+}
+
+QWidget* TfrmBackgroundLosses::buildAznpPanel()
+{
+    auto* panel = new QFrame;
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Raised);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addStretch();
+    layout->addWidget(new QLabel(QStringLiteral("AZNP")));
+    layout->addWidget(AZNP);
+    layout->addStretch();
+    return panel;
+}
+
+QGroupBox* TfrmBackgroundLosses::buildGroup(const QString& title, const QStringList& labels,
+                                            const QList<QLineEdit*>& boxes)
+{
+    auto* group = new QGroupBox(title);
+    auto* layout = new QGridLayout(group);
+    for (int row = 0; row < boxes.size(); ++row) {
+        layout->addWidget(new QLabel(labels[row]), row, 0);
+        layout->addWidget(boxes[row], row, 1);
+    }
+    layout->setColumnStretch(0, 1);
+    return group;
+}
+
+QWidget* TfrmBackgroundLosses::buildButtonStrip()
+{
+    auto* strip = new QWidget;
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SaveBtn = new QPushButton(QStringLiteral("&Save"));
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    SaveBtn->setToolTip(QStringLiteral("Saves current edits and closes"));
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setToolTip(QStringLiteral("Closes dialog without save"));
+    layout->addStretch();
+    layout->addWidget(SaveBtn);
+    layout->addWidget(CancelBtn);
+    connect(SaveBtn, &QPushButton::clicked, this, &TfrmBackgroundLosses::SaveBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TfrmBackgroundLosses::CancelBtnClick);
+    return strip;
+}
+
+bool TfrmBackgroundLosses::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    return handled;
+}
+
+void TfrmBackgroundLosses::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_placed) {
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+        m_placed = true;
+    }
+    CancelBtn->setFocus();
+    FormActivate();
+}
+
+void TfrmBackgroundLosses::FormActivate()
+{
+    const ZoneRec* record = TheZone().CurrentZone;
+    if (!record)
+        return;
+    const ZoneConstants& constants = TheZone().Constants;
+    ZoneLabel->setText(constants.ZoneName);
+    RefLabel->setText(record->NightFlowReference);
+    AZNP->setText(FixedText(3, record->AZNP));
+    MainLength->setText(FixedText(3, record->MainsLength));
+    MainLoss->setText(FixedText(3, constants.MainsLosses));
+    ConnNum->setText(QString::number(record->NumConnections));
+    ConnLoss->setText(FixedText(3, constants.ConnectionLosses));
+    PropNum->setText(QString::number(record->NumProperties));
+    PropLoss->setText(FixedText(3, constants.PropertyLosses));
+    // An unchanged text emits no change, yet BackgroundPCF may have changed since the last fill.
+    MainsLossChange();
+    ConnLossChange();
+    PropLossChange();
+    TotalLossChange();
+}
+
+// Each stage works on the values shown on screen, as the user sees them.
+void TfrmBackgroundLosses::MainsLossChange()
+{
+    MainsLosses->setText(
+        FixedText(3, FloatValue(MainLength->text()) * FloatValue(MainLoss->text()) / 1000));
+}
+
+void TfrmBackgroundLosses::ConnLossChange()
+{
+    ConnLosses->setText(
+        FixedText(3, FloatValue(ConnNum->text()) * FloatValue(ConnLoss->text()) / 1000));
+}
+
+void TfrmBackgroundLosses::PropLossChange()
+{
+    PropLosses->setText(
+        FixedText(3, FloatValue(PropNum->text()) * FloatValue(PropLoss->text()) / 1000));
+}
+
+void TfrmBackgroundLosses::TotalLossChange()
+{
+    Total50m->setText(FixedText(3, FloatValue(MainsLosses->text()) +
+                                       FloatValue(ConnLosses->text()) +
+                                       FloatValue(PropLosses->text())));
+    PCF->setText(FixedText(
+        3, CorrectionFactor(FloatValue(AZNP->text()), TheZone().Constants.BackgroundPCF)));
+    AZNPLosses->setText(FixedText(3, FloatValue(Total50m->text()) * FloatValue(PCF->text())));
+}
+
+void TfrmBackgroundLosses::SaveBtnClick()
+{
+    ZoneRec* record = TheZone().CurrentZone;
+    if (!record) {
+        Prompts::inform(this, NothingSavedMessage);
+        hide();
+        return;
+    }
+    ZoneConstants& constants = TheZone().Constants;
+    record->AZNP = FloatValue(AZNP->text());
+    record->MainsLength = FloatValue(MainLength->text());
+    constants.MainsLosses = FloatValue(MainLoss->text());
+    record->NumConnections = IntegerValue(ZeroIfEmpty(ConnNum->text()));
+    constants.ConnectionLosses = FloatValue(ConnLoss->text());
+    record->NumProperties = IntegerValue(ZeroIfEmpty(PropNum->text()));
+    constants.PropertyLosses = FloatValue(PropLoss->text());
+    TheZone().ZoneSaved = false;
+    hide();
+}
+
+void TfrmBackgroundLosses::CancelBtnClick()
+{
+    hide();
 }
