@@ -2,10 +2,14 @@
 
 #include "model/uErrors.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,12 +38,9 @@ bool isExactHalf(double value, int decimals)
         return false;
     int exponent = 0;
     const double mantissa = std::frexp(std::fabs(value), &exponent);
-    auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+    const auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
     exponent -= 53;
-    while ((bits & 1u) == 0) {
-        bits >>= 1;
-        ++exponent;
-    }
+    exponent += std::countr_zero(bits);
     return exponent == -(decimals + 1);
 }
 
@@ -116,27 +117,37 @@ double FloatValue(QStringView text)
     return value;
 }
 
-QString FixedText(int decimals, double value)
+char* FixedChars(char* buffer, int decimals, double value)
 {
+    const auto copy = [buffer](std::string_view text) {
+        return std::copy(text.begin(), text.end(), buffer);
+    };
     if (std::isnan(value))
-        return QStringLiteral("NAN");
+        return copy("NAN");
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return copy(value > 0 ? "INF" : "-INF");
     if (isExactHalf(value, decimals))
         value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
 
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    const char* begin = buffer;
+    const auto result = std::to_chars(buffer, buffer + FixedCharsCapacity, value,
+                                      std::chars_format::fixed, decimals);
     if (buffer[0] == '-') {
         bool allZero = true;
         for (const char* p = buffer + 1; p != result.ptr; ++p)
             allZero = allZero && (*p == '0' || *p == '.');
-        if (allZero)
-            ++begin;
+        if (allZero) {
+            std::memmove(buffer, buffer + 1, result.ptr - buffer - 1);
+            return result.ptr - 1;
+        }
     }
-    return QString::fromLatin1(begin, result.ptr - begin);
+    return result.ptr;
+}
+
+QString FixedText(int decimals, double value)
+{
+    char buffer[FixedCharsCapacity];
+    const char* end = FixedChars(buffer, decimals, value);
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
 QString IntegerErrorMessage(const QString& text)

@@ -20,6 +20,12 @@ bool TryFloatValue(QStringView text, double& value);
 // zero never shows a minus sign.
 QString FixedText(int decimals, double value);
 
+// FixedText as Latin-1 characters written into `buffer`, which must hold FixedCharsCapacity
+// characters; `decimals` is at most 80. Returns the end of the characters written. For writers
+// of many numbers, it saves building a QString for each.
+inline constexpr int FixedCharsCapacity = 400;
+char* FixedChars(char* buffer, int decimals, double value);
+
 // Text to a 32-bit signed integer: leading spaces, an optional sign, decimal digits or
 // a hexadecimal form ("$1F", "0x1F"). Anything else, the empty text and values outside
 // the 32-bit range included, throws ConversionError "''text'' is not a valid integer value".

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 struct Zone;
+
+// The zone data file (extension zmd): a constants block and one block per record, as lines
+// of "Key = value" ending in CR LF. The reader takes every value by its line position.
+//
+// Encoding: Windows-1252 whenever every text of the zone fits it, so the file is byte for
+// byte what a Windows-1252 peer writes. A zone with a text that Windows-1252 cannot hold is
+// written as UTF-8 behind a byte order mark; the reader recognises the mark. The mark only
+// touches line 1, which every reader skips, so a Windows-1252 peer still reads each value.
 
 // Writes the process-wide zone to `fileName`, replacing the file only once every line is
 // written. On success ZoneSaved becomes true; on failure the old file stays whole and a
@@ -17,3 +29,13 @@ void ReadZoneFile(const QString& fileName);
 // The same without the process-wide state, for tools that hold many zones.
 Zone LoadZone(const QString& fileName);
 void SaveZone(const Zone& zone, const QString& fileName);
+
+// The zone held in `content`, the bytes of a zone data file. `fileName` only names the file
+// in error messages. Throws ConversionError for an integer value that does not convert.
+Zone ParseZone(QByteArrayView content, const QString& fileName);
+
+// The bytes of the zone data file for `zone`, handed to `sink` in chunks of about a megabyte.
+void WriteZone(const Zone& zone, const std::function<void(QByteArrayView)>& sink);
+
+// The bytes of the zone data file for `zone`, all at once.
+QByteArray ZoneFileContent(const Zone& zone);

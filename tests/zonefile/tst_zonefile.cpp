@@ -1,0 +1,464 @@
+#include "model/uCalc.h"
+#include "model/uErrors.h"
+#include "model/uGlobals.h"
+#include "model/uValueText.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(KORVANE_FIXTURES "/") + name;
+}
+
+QByteArray fileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("(unreadable)");
+    return file.readAll();
+}
+
+void writeBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+// The zone as lines of text: constants, then each record followed by its use items.
+QStringList digest(const Zone& zone)
+{
+    const ZoneConstants& c = zone.Constants;
+    QStringList lines{QStringLiteral("zone %1 | ").arg(c.ZoneName) +
+                      QStringList{number(c.MainsLosses), number(c.ConnectionLosses),
+                                  number(c.PropertyLosses), number(c.ActivePopulation),
+                                  number(c.UnitNightUse), number(c.BackgroundPCF),
+                                  number(c.BurstPCF), number(c.UnitESPB)}
+                          .join(u' ')};
+    for (const auto& r : zone.Records) {
+        lines << QStringLiteral("record %1 | %2 | %3 %4 %5 | %6 %7 %8")
+                     .arg(r->NightFlowReference, r->MeasureDate, number(r->AZNP),
+                          number(r->MeasuredMinNF), number(r->MainsLength))
+                     .arg(r->NumConnections)
+                     .arg(r->NumProperties)
+                     .arg(r->Population);
+        for (const auto& item : r->UnMetered)
+            lines << QStringLiteral("  unmetered %1 | %2 | %3")
+                         .arg(item->Description)
+                         .arg(item->NumOff)
+                         .arg(number(item->Use));
+        for (const auto& item : r->Metered)
+            lines << QStringLiteral("  metered %1 | %2").arg(item->Description, number(item->Use));
+    }
+    return lines;
+}
+
+const QString standardConstants = QStringLiteral("zone Z | 40 3 1 6 10 1.5 0.5 1.6");
+const QString standardRecord = QStringLiteral("record R1 | 05/06/2021 | 50 20 10 | 100 110 300");
+const QStringList standardItems{QStringLiteral("  unmetered Hotel | 4 | 2"),
+                                QStringLiteral("  metered Mill | 1")};
+
+double rounded(double value)
+{
+    return FloatValue(FixedText(3, value));
+}
+
+std::unique_ptr<ZoneRec> makeRecord(const QString& reference, double aznp, int connections)
+{
+    auto record = std::make_unique<ZoneRec>();
+    record->NightFlowReference = reference;
+    record->MeasureDate = QStringLiteral("14/02/2022");
+    record->AZNP = aznp;
+    record->MeasuredMinNF = 31.23456;
+    record->MainsLength = 12.0004;
+    record->NumConnections = connections;
+    record->NumProperties = std::numeric_limits<std::int32_t>::min();
+    record->Population = std::numeric_limits<std::int32_t>::max();
+    record->CalcBackLoss = 99; // results are never written
+    return record;
+}
+
+// A zone where every kind of value and list shape occurs.
+Zone sampleZone()
+{
+    Zone zone;
+    zone.Constants.ZoneName = QStringLiteral("North = Hill");
+    zone.Constants.MainsLosses = 40.12345;
+    zone.Constants.ConnectionLosses = -3.0006;
+    zone.Constants.UnitESPB = 1.6;
+    zone.Records.push_back(makeRecord(QStringLiteral("NF 1"), 45.6789, 1500));
+    auto& first = *zone.Records.back();
+    first.UnMetered.push_back(
+        std::make_unique<UnmeteredRec>(UnmeteredRec{QStringLiteral("School = big"), 3, 120.5555}));
+    first.UnMetered.push_back(std::make_unique<UnmeteredRec>(UnmeteredRec{QString(), -2, 0}));
+    first.Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{QStringLiteral("Mill"), 1.25}));
+    zone.Records.push_back(makeRecord(QString(), -0.0004, 0)); // empty lists
+    zone.Records.push_back(makeRecord(QStringLiteral("NF 3"), 50, -7));
+    zone.Records.back()->Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{}));
+    zone.CurrentZone = zone.FirstZone();
+    return zone;
+}
+
+// The zone as the file gives it back: every double rounded to 3 decimals, results recomputed.
+void roundAsWritten(Zone& zone)
+{
+    ZoneConstants& c = zone.Constants;
+    for (double* value :
+         {&c.MainsLosses, &c.ConnectionLosses, &c.PropertyLosses, &c.ActivePopulation,
+          &c.UnitNightUse, &c.BackgroundPCF, &c.BurstPCF, &c.UnitESPB})
+        *value = rounded(*value);
+    for (const auto& record : zone.Records) {
+        record->AZNP = rounded(record->AZNP);
+        record->MeasuredMinNF = rounded(record->MeasuredMinNF);
+        record->MainsLength = rounded(record->MainsLength);
+        for (const auto& item : record->UnMetered)
+            item->Use = rounded(item->Use);
+        for (const auto& item : record->Metered)
+            item->Use = rounded(item->Use);
+        CalcResults(*record, zone.Constants);
+    }
+}
+
+QList<double> results(const Zone& zone)
+{
+    QList<double> values;
+    for (const auto& r : zone.Records)
+        values << r->CalcBackLoss << r->NormNightUse << r->ExpectNF << r->ExcessNF << r->ESPB;
+    return values;
+}
+
+// Puts unsaved changes and cursors into the process-wide zone, as a user would have them.
+void editProcessZone()
+{
+    NewZone();
+    AppendZoneRecord();
+    TheZone().Constants.ZoneName = QStringLiteral("Before");
+    AppendUnMetered();
+    AppendMetered();
+    TheZone().ZoneSaved = false;
+}
+
+} // namespace
+
+class TestZoneFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ResetZoneState(); }
+
+    void writesTheNewZoneFileByteForByte()
+    {
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("new.zmd"));
+        NewZone();
+        TheZone().ZoneSaved = false;
+        WriteZoneFile(fileName);
+        QCOMPARE(fileBytes(fileName), fileBytes(fixture(QStringLiteral("newzone.zmd"))));
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void roundTripRoundsDoublesAndKeepsTextsAndLists()
+    {
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("round.zmd"));
+        Zone original = sampleZone();
+        SaveZone(original, fileName);
+
+        Zone loaded = LoadZone(fileName);
+        QCOMPARE(results(loaded), QList<double>(15, 0.0)); // results are not stored
+        for (const auto& record : loaded.Records)
+            CalcResults(*record, loaded.Constants);
+        roundAsWritten(original);
+        QCOMPARE(digest(loaded), digest(original));
+        QCOMPARE(results(loaded), results(original));
+        QCOMPARE(loaded.Constants.MainsLosses, 40.123);
+        QCOMPARE(loaded.CurrentZone, loaded.FirstZone());
+        QVERIFY(loaded.ZoneSaved);
+        QCOMPARE(TheZone().RecordCount(), 0); // LoadZone leaves the process-wide zone alone
+    }
+
+    void readsHandWrittenFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList standard = QStringList{standardConstants, standardRecord} + standardItems;
+        QTest::newRow("new zone") << "newzone.zmd"
+                                  << QStringList{"zone  | 40 3 1 6 10 1.5 0.5 1.6",
+                                                 "record  |  | 0 0 0 | 0 0 0",
+                                                 "  unmetered  | 0 | 0", "  metered  | 0"};
+        QTest::newRow("LF only, no final break, name with =")
+            << "two-records-lf.zmd"
+            << QStringList{"zone North = Hill | 41.5 3 1 6 10 1.5 0.5 1.6",
+                           "record A1 | 01/02/2020 | 45.5 30.25 20 | 1500 1600 4000",
+                           "  unmetered School | 2 | 100", "  metered Factory | 1.5",
+                           "record A2 | 01/03/2020 | 44 28 20 | 1500 1600 4000"};
+        QTest::newRow("no space after =")
+            << "use-without-space.zmd"
+            << QStringList{standardConstants, standardRecord, "  unmetered Hotel | 4 | 2.5",
+                           "  metered ill | 0.5"};
+        QTest::newRow("one blank line after the last") << "blank-lines-1.zmd" << standard;
+        QTest::newRow("five blank lines after the last")
+            << "blank-lines-5.zmd" << standard + QStringList{"  metered  | 0", "  metered  | 0"};
+        QTest::newRow("record starting with the unmetered header")
+            << "header-first-record.zmd"
+            << standard + QStringList{"record  |  | 0 0 0 | 0 0 0", "  unmetered Shop | 2 | 5",
+                                      "  metered Baths | 0.25"};
+        QTest::newRow("empty use lists")
+            << "empty-lists.zmd" << QStringList{standardConstants, standardRecord};
+        QTest::newRow("empty file") << "empty.zmd" << QStringList{"zone  | 0 0 0 0 0 0 0 0"};
+        QTest::newRow("ends after [Zone Variables]")
+            << "ends-after-zone-variables.zmd" << QStringList{standardConstants};
+        QTest::newRow("ends after the constants")
+            << "ends-after-constants.zmd" << QStringList{standardConstants};
+        QTest::newRow("ends with a first variable line")
+            << "ends-with-first-variable-line.zmd" << standard;
+        QTest::newRow("Windows-1252") << "windows-1252.zmd"
+                                      << QStringList{"zone Zürich € | 40 3 1 6 10 1.5 0.5 1.6",
+                                                     standardRecord, "  unmetered Café | 1 | 1"};
+        QTest::newRow("UTF-8 with byte order mark")
+            << "utf8-bom.zmd"
+            << QStringList{"zone Ωmega 水 Zürich | 40 3 1 6 10 1.5 0.5 1.6", standardRecord,
+                           "  unmetered Café ✓ | 1 | 1"};
+    }
+
+    void readsHandWrittenFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        const Zone zone = LoadZone(fixture(file));
+        QCOMPARE(digest(zone), expected);
+        QCOMPARE(zone.CurrentZone, zone.FirstZone());
+    }
+
+    void failedReadKeepsTheZoneInMemory_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message"); // %1 stands for the file name
+        QTest::addColumn<bool>("conversion");
+        QTest::newRow("bad integer")
+            << fixture("bad-integer.zmd")
+            << "Cannot read \"%1\", line 17: ''12.5'' is not a valid integer value" << true;
+        QTest::newRow("bad item count")
+            << fixture("bad-integer-in-item.zmd")
+            << "Cannot read \"%1\", line 22: ''four'' is not a valid integer value" << true;
+        QTest::newRow("ends inside a record")
+            << fixture("ends-inside-record.zmd")
+            << "Cannot read \"%1\": the file ends inside a record, at line 17: '''' is not a "
+               "valid integer value"
+            << true;
+        QTest::newRow("ends inside an unmetered item")
+            << fixture("ends-inside-unmetered-item.zmd")
+            << "Cannot read \"%1\": the file ends inside a record, at line 22: '''' is not a "
+               "valid integer value"
+            << true;
+        QTest::newRow("missing file")
+            << fixture("no-such-file.zmd") << "Cannot read \"%1\": File not found" << false;
+        QTest::newRow("a folder") << QStringLiteral(KORVANE_FIXTURES)
+                                  << "Cannot read \"%1\": File access denied" << false;
+    }
+
+    void failedReadKeepsTheZoneInMemory()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFETCH(bool, conversion);
+        editProcessZone();
+        const Zone& zone = TheZone();
+        const QStringList before = digest(zone);
+        const ZonePointer current = zone.CurrentZone;
+        const UnMeteredPointer unmetered = zone.CurrentUnMetered;
+        const MeteredPointer metered = zone.CurrentMetered;
+        try {
+            ReadZoneFile(file);
+            QFAIL("the read did not fail");
+        } catch (const KorvaneError& error) {
+            QCOMPARE(error.message(), message.arg(QDir::toNativeSeparators(file)));
+            QCOMPARE(dynamic_cast<const ConversionError*>(&error) != nullptr, conversion);
+            QCOMPARE(dynamic_cast<const FileError*>(&error) != nullptr, !conversion);
+        }
+        QCOMPARE(digest(zone), before);
+        QCOMPARE(zone.CurrentZone, current);
+        QCOMPARE(zone.CurrentUnMetered, unmetered);
+        QCOMPARE(zone.CurrentMetered, metered);
+        QVERIFY(!zone.ZoneSaved);
+    }
+
+    void longValueIsCutShortInTheMessage()
+    {
+        const QByteArray value(100000, '7');
+        QByteArray content = fileBytes(fixture("newzone.zmd"));
+        content.replace("NumberOfConnections = 0", "NumberOfConnections = " + value);
+        try {
+            ParseZone(content, QStringLiteral("long.zmd"));
+            QFAIL("the read did not fail");
+        } catch (const ConversionError& error) {
+            QCOMPARE(error.message(), "Cannot read \"long.zmd\", line 17: ''" + QString(60, u'7') +
+                                          "…'' is not a valid integer value");
+        }
+    }
+
+    void readReplacesTheZone()
+    {
+        editProcessZone();
+        ReadZoneFile(fixture("two-records-lf.zmd"));
+        const Zone& zone = TheZone();
+        QCOMPARE(zone.RecordCount(), 2);
+        QCOMPARE(zone.Constants.ZoneName, QStringLiteral("North = Hill"));
+        QCOMPARE(zone.CurrentZone, zone.FirstZone());
+        QCOMPARE(zone.CurrentUnMetered, nullptr);
+        QCOMPARE(zone.CurrentMetered, nullptr);
+        QVERIFY(zone.ZoneSaved);
+    }
+
+    void writeKeepsCursors()
+    {
+        QTemporaryDir folder;
+        editProcessZone();
+        const Zone& zone = TheZone();
+        const ZonePointer current = zone.CurrentZone;
+        const UnMeteredPointer unmetered = zone.CurrentUnMetered;
+        WriteZoneFile(folder.filePath(QStringLiteral("z.zmd")));
+        QVERIFY(zone.ZoneSaved);
+        QCOMPARE(zone.CurrentZone, current);
+        QCOMPARE(zone.CurrentUnMetered, unmetered);
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("target"); // below the test's own folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder in the way") << "folder"
+                                             << "File access denied";
+        QTest::newRow("missing folder") << "missing/z.zmd"
+                                        << "Path not found";
+        QTest::newRow("a file as folder") << "old.zmd/z.zmd"
+                                          << "Path not found";
+        QTest::newRow("read-only folder") << "locked/z.zmd"
+                                          << "File access denied";
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        if (target.startsWith(u"locked") && geteuid() == 0)
+            QSKIP("root may write into a read-only folder");
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("locked")));
+        const QString lockedOld = folder.filePath(QStringLiteral("locked/z.zmd"));
+        const QByteArray old = fileBytes(fixture("two-records-lf.zmd"));
+        writeBytes(folder.filePath(QStringLiteral("old.zmd")), old);
+        writeBytes(lockedOld, old);
+        QFile::setPermissions(folder.filePath(QStringLiteral("locked")),
+                              QFile::ReadOwner | QFile::ExeOwner);
+
+        editProcessZone();
+        const QString fileName = folder.filePath(target);
+        try {
+            WriteZoneFile(fileName);
+            QFAIL("the write did not fail");
+        } catch (const FileError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Cannot write \"%1\": %2")
+                                          .arg(QDir::toNativeSeparators(fileName), message));
+        }
+        QVERIFY(!TheZone().ZoneSaved);
+        QCOMPARE(fileBytes(folder.filePath(QStringLiteral("old.zmd"))), old);
+        QCOMPARE(fileBytes(lockedOld), old);
+        QFile::setPermissions(folder.filePath(QStringLiteral("locked")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The disk fills up while the lines are written: the old file must stay whole.
+    void writeThatFailsHalfwayKeepsTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("z.zmd"));
+        const QByteArray old = fileBytes(fixture("two-records-lf.zmd"));
+        writeBytes(fileName, old);
+        // About 500 kB: one chunk for the writer, so the file sees a single short write.
+        editProcessZone();
+        for (int i = 0; i < 1000; ++i)
+            AppendZoneRecord();
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString message;
+        try {
+            WriteZoneFile(fileName);
+        } catch (const FileError& error) {
+            message = error.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(message, QStringLiteral("Cannot write \"%1\": I/O error %2")
+                              .arg(QDir::toNativeSeparators(fileName))
+                              .arg(EFBIG));
+        QCOMPARE(fileBytes(fileName), old);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"z.zmd"});
+        QVERIFY(!TheZone().ZoneSaved);
+    }
+
+    void encoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("nameLine");
+        QTest::addColumn<bool>("byteOrderMark");
+        QTest::newRow("ASCII") << "North" << QByteArray("Zone Name = North\r\n") << false;
+        QTest::newRow("Windows-1252")
+            << "Zürich €" << QByteArray("Zone Name = Z\xFCrich \x80\r\n") << false;
+        QTest::newRow("outside Windows-1252")
+            << "Zürich Ω 水" << QByteArray("Zone Name = Zürich Ω 水\r\n") << true;
+    }
+
+    void encoding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, nameLine);
+        QFETCH(bool, byteOrderMark);
+        Zone zone = sampleZone();
+        zone.Constants.ZoneName = name;
+        const QByteArray content = ZoneFileContent(zone);
+        QCOMPARE(content.startsWith("\xEF\xBB\xBF[Zone Constants]\r\n"), byteOrderMark);
+        QCOMPARE(content.startsWith("[Zone Constants]\r\n"), !byteOrderMark);
+        QVERIFY(content.contains("\r\n" + nameLine));
+        QCOMPARE(ParseZone(content, QString()).Constants.ZoneName, name);
+    }
+
+    // A line break inside a text must not split its line and shift the values after it.
+    void lineBreakInTextIsWrittenAsSpace()
+    {
+        Zone zone = sampleZone();
+        zone.Records.front()->Metered.front()->Description = QStringLiteral("Mill\nnorth\r\nend");
+        const Zone loaded = ParseZone(ZoneFileContent(zone), QString());
+        QCOMPARE(loaded.RecordCount(), 3);
+        QCOMPARE(loaded.Records.front()->Metered.front()->Description,
+                 QStringLiteral("Mill north\r end"));
+        QCOMPARE(loaded.Records.back()->NumConnections, -7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZoneFile)
+#include "tst_zonefile.moc"
