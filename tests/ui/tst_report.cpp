@@ -1,0 +1,259 @@
+#include "guitest.h"
+
+#include "fmReport.h"
+#include "model/uCalc.h"
+#include "model/uGlobals.h"
+#include "uForms.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace {
+
+QTextEdit* reportEdit()
+{
+    return frmReport->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
+}
+
+QStringList reportLines()
+{
+    return reportEdit()->toPlainText().split(u'\n');
+}
+
+// The zone's records replaced by `count` blank ones with references "R1", "R2", ...
+void makeRecords(int count)
+{
+    ReleaseAllRecords();
+    for (int i = 1; i <= count; ++i) {
+        AppendZoneRecord();
+        ZoneAt(i - 1)->NightFlowReference = QStringLiteral("R%1").arg(i);
+    }
+}
+
+void showReport(int start, int finish)
+{
+    frmReport->Start = start;
+    frmReport->Finish = finish;
+    ShowForm(frmReport);
+}
+
+QString line(const char* label, int spaces, const QString& value)
+{
+    return QString::fromUtf8(label) + QString(spaces, u' ') + u'\t' + value;
+}
+
+// The example record: default constants and the results CalcResults gives it.
+void makeExampleRecord(ZoneRec& record)
+{
+    record.NightFlowReference = QStringLiteral("NF-07");
+    record.MeasureDate = QStringLiteral("05/03/2024");
+    record.AZNP = 45;
+    record.MainsLength = 20;
+    record.NumConnections = 1500;
+    record.NumProperties = 1600;
+    record.Population = 6000;
+    record.MeasuredMinNF = 30;
+    record.UnMetered.front()->NumOff = 10;
+    record.UnMetered.front()->Use = 50;
+    record.Metered.front()->Use = 1.2;
+    CalcResults(record, TheZone().Constants);
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Prompts::clear();
+        ResetZoneState();
+        CreateForms();
+    }
+    void cleanup() { DestroyForms(); }
+
+    void oneRecordGivesTheTitleAndOneBlock()
+    {
+        TheZone().Constants.ZoneName = QStringLiteral("North Hill");
+        makeRecords(1);
+        makeExampleRecord(*ZoneAt(0));
+        showReport(0, 0);
+
+        const QStringList expected{
+            line("REPORT FOR ZONE:", 19, "North Hill"),
+            line("Reference Number:", 19, "NF-07"),
+            line("Measurement Date:", 19, "05/03/2024"),
+            line("Mains Length (km):", 18, "20.0"),
+            line("Number of Connections:", 14, "1500"),
+            line("Number of Properties:", 15, "1600"),
+            line("Population:", 25, "6000"),
+            line("Average Night Zone Pressure (m):", 4, "45.0"),
+            line("Measured Minimum Night Flow (m³/hr):", 1, "30.0"),
+            line("Estimated Background Losses (m³/hr):", 1, "5.9"),
+            line("Estimated Normal Night Use (m³/hr):", 2, "5.3"),
+            line("Expected Night Flow (m³/hr):", 9, "11.2"),
+            line("Excess Night Flow (m³/hr):", 11, "18.8"),
+            line("Estimated Service Pipe Bursts:", 6, "12.4"),
+            QString(),
+        };
+        QCOMPARE(reportLines(), expected);
+    }
+
+    void labelsAlignBeforeTheTab()
+    {
+        makeRecords(1);
+        showReport(0, 0);
+        const QStringList lines = reportLines();
+        QCOMPARE(lines[0].indexOf(u'\t'), 35);
+        for (int i = 1; i <= 13; ++i) {
+            const bool flowLabel = i >= 8 && i <= 12;
+            QCOMPARE(lines[i].indexOf(u'\t'), flowLabel ? 37 : 36);
+        }
+    }
+
+    void rangeReportsItsRecordsInListOrder_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("finish");
+        QTest::addColumn<QStringList>("references");
+        QTest::newRow("rows 3 to 5") << 1 << 3 << QStringList{"R2", "R3", "R4"};
+        QTest::newRow("one row") << 2 << 2 << QStringList{"R3"};
+        QTest::newRow("start always reported") << 4 << 1 << QStringList{"R5"};
+        QTest::newRow("finish past the end") << 3 << 9 << QStringList{"R4", "R5"};
+        QTest::newRow("start past the end") << 7 << 9 << QStringList{};
+    }
+    void rangeReportsItsRecordsInListOrder()
+    {
+        QFETCH(int, start);
+        QFETCH(int, finish);
+        QFETCH(QStringList, references);
+        makeRecords(5);
+        showReport(start, finish);
+
+        const QStringList lines = reportLines();
+        QCOMPARE(lines.size(), 1 + 14 * references.size());
+        for (int i = 0; i < references.size(); ++i) {
+            QCOMPARE(lines[1 + 14 * i], line("Reference Number:", 19, references[i]));
+            QCOMPARE(lines[14 + 14 * i], QString());
+        }
+    }
+
+    void decimalsAreRoundedToOnePlace_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("12.391") << 12.391 << "12.4";
+        QTest::newRow("18.8087") << 18.8087 << "18.8";
+        QTest::newRow("negative") << -0.26 << "-0.3";
+        QTest::newRow("whole") << 7.0 << "7.0";
+    }
+    void decimalsAreRoundedToOnePlace()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        makeRecords(1);
+        ZoneAt(0)->ESPB = value;
+        ZoneAt(0)->ExcessNF = value;
+        showReport(0, 0);
+        const QStringList lines = reportLines();
+        QCOMPARE(lines[12], line("Excess Night Flow (m³/hr):", 11, shown));
+        QCOMPARE(lines[13], line("Estimated Service Pipe Bursts:", 6, shown));
+    }
+
+    void newZoneReportsEmptyTextsAndZeros()
+    {
+        NewZone();
+        showReport(0, 0);
+        const QStringList lines = reportLines();
+        QCOMPARE(lines[0], line("REPORT FOR ZONE:", 19, ""));
+        QCOMPARE(lines[1], line("Reference Number:", 19, ""));
+        QCOMPARE(lines[2], line("Measurement Date:", 19, ""));
+        QCOMPARE(lines[3], line("Mains Length (km):", 18, "0.0"));
+        QCOMPARE(lines[4], line("Number of Connections:", 14, "0"));
+        QCOMPARE(lines[6], line("Population:", 25, "0"));
+        QCOMPARE(lines[13], line("Estimated Service Pipe Bursts:", 6, "0.0"));
+    }
+
+    void formatsFollowTheLayout()
+    {
+        makeRecords(1);
+        showReport(0, 0);
+        QCOMPARE(reportEdit()->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(reportEdit()->font().pointSize(), 8);
+
+        const QTextDocument* document = reportEdit()->document();
+        const auto formatOf = [document](int blockNumber) {
+            const QTextBlock block = document->findBlockByNumber(blockNumber);
+            return block.begin().fragment().charFormat();
+        };
+        QTextCharFormat title = formatOf(0);
+        QCOMPARE(title.fontPointSize(), 16.0);
+        QCOMPARE(title.fontWeight(), int(QFont::Bold));
+        QCOMPARE(title.foreground().color(), QColor(Qt::red));
+        QTextCharFormat reference = formatOf(1);
+        QCOMPARE(reference.fontPointSize(), 12.0);
+        QCOMPARE(reference.fontWeight(), int(QFont::Bold));
+        QCOMPARE(reference.foreground().color(), QColor(0, 128, 0));
+        for (int block = 2; block <= 13; ++block) {
+            QTextCharFormat body = formatOf(block);
+            QCOMPARE(body.fontPointSize(), 12.0);
+            QCOMPARE(body.fontWeight(), int(QFont::Normal));
+            QCOMPARE(body.foreground().color(), QColor(Qt::black));
+        }
+
+        // 250 points, in the layout's pixels (96 per inch in tests).
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QList<QTextOption::Tab> tabs = block.blockFormat().tabPositions();
+            QCOMPARE(tabs.size(), 1);
+            QCOMPARE(tabs.front().position, 250.0 * 96 / 72);
+        }
+    }
+
+    void opensAtTheTopWithCloseFocused()
+    {
+        makeRecords(20);
+        showReport(0, 19);
+        QVERIFY(QTest::qWaitForWindowActive(frmReport));
+        QCOMPARE(reportEdit()->textCursor().position(), 0);
+        QVERIFY(!reportEdit()->textCursor().hasSelection());
+        QCOMPARE(reportEdit()->verticalScrollBar()->value(), 0);
+        QCOMPARE(QApplication::focusWidget(),
+                 frmReport->findChild<QPushButton*>(QStringLiteral("CloseBtn")));
+    }
+
+    void notRebuiltWhileOpenAndRebuiltOnReopening()
+    {
+        makeRecords(1);
+        showReport(0, 0);
+        reportEdit()->moveCursor(QTextCursor::End);
+        reportEdit()->insertPlainText(QStringLiteral("checked by J. Smith"));
+        ZoneAt(0)->NightFlowReference = QStringLiteral("changed");
+
+        showReport(0, 0); // the Reports command again, while the report is open
+        QVERIFY(reportEdit()->toPlainText().contains(QStringLiteral("checked by J. Smith")));
+        QCOMPARE(reportLines()[1], line("Reference Number:", 19, "R1"));
+
+        QTest::mouseClick(frmReport->findChild<QPushButton*>(QStringLiteral("CloseBtn")),
+                          Qt::LeftButton);
+        QVERIFY(!frmReport->isVisible());
+        showReport(0, 0);
+        QCOMPARE(reportLines()[1], line("Reference Number:", 19, "changed"));
+        QVERIFY(!reportEdit()->toPlainText().contains(QStringLiteral("J. Smith")));
+    }
+
+    void escapeCloses()
+    {
+        makeRecords(1);
+        showReport(0, 0);
+        QVERIFY(QTest::qWaitForWindowActive(frmReport));
+        QTest::keyClick(frmReport, Qt::Key_Escape);
+        QVERIFY(!frmReport->isVisible());
+    }
+};
+
+KORVANE_GUI_TEST_MAIN(TestReport)
+#include "tst_report.moc"
