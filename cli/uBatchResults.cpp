@@ -64,6 +64,8 @@ FileOutcome processFile(const QString& fileName)
         Zone zone = LoadZone(fileName);
         std::string fileField;
         AppendCsvField(fileField, fileName);
+        constexpr std::size_t typicalLine = 160;
+        outcome.csv.reserve(zone.Records.size() * (typicalLine + fileField.size()));
         int position = 0;
         for (const auto& record : zone.Records)
             appendRecord(outcome.csv, fileField, ++position, *record, zone.Constants);

@@ -129,7 +129,7 @@ private slots:
         record->Metered.push_back(std::move(metered));
         QCOMPARE(UnmeteredTotal(*record), 1.0);
         QCOMPARE(MeteredTotal(*record), 1.5);
-        const RangeTexts& row15 = DefaultRangeTexts(*record, ZoneConstants{})[14];
+        const RangeTexts row15 = DefaultRangeTexts(*record, ZoneConstants{})[14];
         QCOMPARE(row15.Best, QStringLiteral("1.00"));
         QCOMPARE(row15.Max, QStringLiteral("1.20"));
     }
