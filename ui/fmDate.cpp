@@ -1,7 +1,303 @@
 #include "fmDate.h"
 
+#include "fmZoneVariables.h"
+#include "model/uValueText.h"
+#include "uForms.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace {
+
+constexpr int PickerWidth = 228;
+constexpr int PickerHeight = 248;
+// Years whose text reads back from characters 7-10.
+constexpr int FirstYear = 1;
+constexpr int LastYear = 9999;
+
+QString& separatorOverride()
+{
+    static QString separator;
+    return separator;
+}
+
+QString regionalSeparator()
+{
+    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !c.isLetterOrNumber() && !c.isSpace())
+            return QString(c);
+    }
+    return QStringLiteral("/");
+}
+
+QLabel* boldLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// A part of the date text; a part missing from a short text is empty and is not applied.
+std::optional<int> datePart(const QString& text, int position, int length)
+{
+    const QString part = text.mid(position, length);
+    if (part.isEmpty())
+        return std::nullopt;
+    return IntegerValue(part);
+}
+
+} // namespace
+
 TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DateFm"));
-    setWindowFlag(Qt::Window);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFocusPolicy(Qt::ClickFocus);
+    setFixedSize(PickerWidth, PickerHeight);
+
+    Calendar = new QCalendarWidget;
+    Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setFirstDayOfWeek(Qt::Sunday);
+    Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    Calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    Calendar->setNavigationBarVisible(false);
+    Calendar->setDateRange(QDate(FirstYear, 1, 1), QDate(LastYear, 12, 31));
+
+    MonthCombo = new QComboBox;
+    MonthCombo->setObjectName(QStringLiteral("MonthCombo"));
+    MonthCombo->addItems({"January", "February", "March", "April", "May", "June", "July", "August",
+                          "September", "October", "November", "December"});
+    MonthCombo->setMaxVisibleItems(12);
+
+    YearSpin = new QSpinBox;
+    YearSpin->setObjectName(QStringLiteral("YearSpin"));
+    YearSpin->setRange(FirstYear, LastYear);
+    YearSpin->setAlignment(Qt::AlignRight);
+    if (auto* yearText = YearSpin->findChild<QLineEdit*>())
+        yearText->setReadOnly(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(2);
+    layout->addWidget(boldLabel(QStringLiteral("Day")));
+    layout->addWidget(Calendar, 1);
+    auto* monthAndYear = new QGridLayout;
+    monthAndYear->setHorizontalSpacing(6);
+    monthAndYear->setVerticalSpacing(1);
+    monthAndYear->addWidget(boldLabel(QStringLiteral("Month")), 0, 0);
+    monthAndYear->addWidget(boldLabel(QStringLiteral("Year")), 0, 1);
+    monthAndYear->addWidget(MonthCombo, 1, 0);
+    monthAndYear->addWidget(YearSpin, 1, 1);
+    monthAndYear->setColumnStretch(0, 3);
+    monthAndYear->setColumnStretch(1, 2);
+    layout->addLayout(monthAndYear);
+
+    // The keys that end the date entry must reach the picker itself, never a control.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setFocusPolicy(Qt::NoFocus);
+
+    connect(Calendar, &QCalendarWidget::selectionChanged, this, &TDateFm::CalendarChange);
+    connect(MonthCombo, &QComboBox::activated, this, &TDateFm::MonthComboChange);
+    connect(YearSpin, &QSpinBox::valueChanged, this, &TDateFm::YearSpinChange);
+}
+
+QString TDateFm::DateSeparator()
+{
+    const QString& override = separatorOverride();
+    return override.isEmpty() ? regionalSeparator() : override;
+}
+
+void TDateFm::OverrideDateSeparator(const QString& separator)
+{
+    separatorOverride() = separator;
+}
+
+QString TDateFm::DateText(const QDate& date)
+{
+    const QString separator = DateSeparator();
+    return QStringLiteral("%1%2%3%4%5")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(separator)
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(separator)
+        .arg(date.year());
+}
+
+void TDateFm::FormShow()
+{
+    const QString text = frmZoneVariables ? frmZoneVariables->MeasureDateText() : QString();
+    if (text.isEmpty())
+        Calendar->setSelectedDate(QDate::currentDate());
+    else
+        loadDateText(text);
+    showCalendarMonthAndYear();
+}
+
+void TDateFm::FormHide()
+{
+    if (frmZoneVariables)
+        frmZoneVariables->SetMeasureDateText(DateText(Calendar->selectedDate()));
+}
+
+void TDateFm::CalendarChange()
+{
+    // A click on a day of the neighbouring month turns the page; keep the list and spin box
+    // showing the calendar's month.
+    if (!loading)
+        showCalendarMonthAndYear();
+    keepFocusOnWindow();
+}
+
+void TDateFm::MonthComboChange(int index)
+{
+    const QDate date = Calendar->selectedDate();
+    setCalendarDate(date.year(), index + 1, date.day());
+    keepFocusOnWindow();
+}
+
+void TDateFm::YearSpinChange(int year)
+{
+    const QDate date = Calendar->selectedDate();
+    setCalendarDate(year, date.month(), date.day());
+    keepFocusOnWindow();
+}
+
+bool TDateFm::event(QEvent* event)
+{
+    // Ahead of QWidget, which would spend Tab on moving between controls.
+    if (event->type() == QEvent::KeyPress && CNKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::event(event);
+}
+
+void TDateFm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    keepFocusOnWindow();
+    FormShow();
+}
+
+void TDateFm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        FormHide();
+}
+
+void TDateFm::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+bool TDateFm::CNKeyDown(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers shiftState = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Tab:
+        leaveByTab(shiftState == Qt::ShiftModifier);
+        return true;
+    case Qt::Key_Backtab:
+        leaveByTab(shiftState == Qt::ShiftModifier || shiftState == Qt::NoModifier);
+        return true;
+    case Qt::Key_Escape:
+        leaveByEscape();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDateFm::leaveByTab(bool backwards)
+{
+    if (!frmZoneVariables) {
+        hide();
+        return;
+    }
+    // Set before hiding, so the dialog keeps its unsaved edits when it becomes active again.
+    frmZoneVariables->SetDateChanged();
+    hide();
+    frmZoneVariables->ReturnFromDatePicker(backwards);
+}
+
+void TDateFm::leaveByEscape()
+{
+    hide();
+    if (frmZoneVariables)
+        frmZoneVariables->CloseFromDatePicker();
+}
+
+// Day, month and year are applied in that order, so a part that fails to convert leaves the
+// parts before it applied. The day read from the text is kept for the later parts: the 31st
+// read while the calendar shows February still gives the 31st of a longer month.
+void TDateFm::loadDateText(const QString& text)
+{
+    QScopedValueRollback guard(loading, true);
+    int wantedDay = Calendar->selectedDate().day();
+    if (const auto day = datePart(text, 0, 2)) {
+        if (*day > 0)
+            wantedDay = *day;
+        const QDate date = Calendar->selectedDate();
+        setCalendarDate(date.year(), date.month(), wantedDay);
+    }
+    if (const auto month = datePart(text, 3, 2)) {
+        const QDate date = Calendar->selectedDate();
+        setCalendarDate(date.year(), *month, wantedDay);
+    }
+    if (const auto year = datePart(text, 6, 4)) {
+        const QDate date = Calendar->selectedDate();
+        setCalendarDate(*year, date.month(), wantedDay);
+    }
+}
+
+// A day the month lacks becomes the month's last day; a month or year the calendar cannot show
+// leaves that part as it is.
+void TDateFm::setCalendarDate(int year, int month, int day)
+{
+    const QDate current = Calendar->selectedDate();
+    if (year < FirstYear || year > LastYear)
+        year = current.year();
+    if (month < 1 || month > 12)
+        month = current.month();
+    if (day < 1)
+        day = current.day();
+    day = qMin(day, QDate(year, month, 1).daysInMonth());
+    Calendar->setSelectedDate(QDate(year, month, day));
+}
+
+void TDateFm::showCalendarMonthAndYear()
+{
+    const QDate date = Calendar->selectedDate();
+    const QSignalBlocker blockMonth(MonthCombo);
+    const QSignalBlocker blockYear(YearSpin);
+    MonthCombo->setCurrentIndex(date.month() - 1);
+    YearSpin->setValue(date.year());
+}
+
+void TDateFm::keepFocusOnWindow()
+{
+    setFocus(Qt::OtherFocusReason);
 }

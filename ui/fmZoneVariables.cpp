@@ -1,7 +1,325 @@
 #include "fmZoneVariables.h"
 
+#include "fmDate.h"
+#include "model/uGlobals.h"
+#include "model/uValueText.h"
+#include "uForms.h"
+#include "uPrompts.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <iterator>
+
+namespace {
+
+constexpr int ClientWidth = 437;
+constexpr int ClientHeight = 175;
+constexpr int RealDecimals = 3;
+constexpr int MinimumBoxWidth = 95;
+constexpr int RowGap = 8;
+
+const QString NoRecordMessage =
+    QStringLiteral("The zone holds no measurement record, so there is nothing to store the "
+                   "values in. Add a record with New line first.");
+
+// The narrowest width at which `text` wraps to at most two lines.
+int twoLineWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int best = metrics.horizontalAdvance(text);
+    for (qsizetype space = text.indexOf(u' '); space >= 0; space = text.indexOf(u' ', space + 1)) {
+        const int wider = qMax(metrics.horizontalAdvance(text.left(space)),
+                               metrics.horizontalAdvance(text.mid(space + 1)));
+        best = qMin(best, wider);
+    }
+    return best;
+}
+
+// Focus that moves between the dialog's own controls, as opposed to focus that comes and goes
+// with the window's activation or a context menu.
+bool focusMovedInsideWindow(const QEvent* event)
+{
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace
+
 TfrmZoneVariables::TfrmZoneVariables(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmZoneVariables"));
-    setWindowFlag(Qt::Window);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Zone Infrastructure Variables"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildPanel());
+    layout->addStretch();
+    layout->addWidget(buildButtonStrip());
+
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(ClientWidth, hint.width()), qMax(ClientHeight, hint.height()));
+}
+
+QFrame* TfrmZoneVariables::buildPanel()
+{
+    // Two rows of four, in tab order.
+    const BoxSpec boxes[] = {
+        {"Night Flow Reference", "Reference", "Measurement Reference Number",
+         &TfrmZoneVariables::Reference},
+        {"Measurement Date", "Date", "Date of Measurement", &TfrmZoneVariables::Date},
+        {"AZNP", "AZNP", "Average Night Zone Pressure", &TfrmZoneVariables::AZNP},
+        {"Measured Minimum Night Flow", "MeasuredMinNF", "Measured Minimum Night Flow",
+         &TfrmZoneVariables::MeasuredMinNF},
+        {"Length of Mains (km)", "MainLength", "Mains Length", &TfrmZoneVariables::MainLength},
+        {"Number of Connections", "Connections", "Number of Connections",
+         &TfrmZoneVariables::Connections},
+        {"Number of Properties", "Properties", "Number of Properties",
+         &TfrmZoneVariables::Properties},
+        {"Residential Population", "Pop", "Population", &TfrmZoneVariables::Pop},
+    };
+
+    auto* panel = new QFrame;
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    int columnWidth = MinimumBoxWidth;
+    for (const BoxSpec& box : boxes)
+        columnWidth = qMax(columnWidth, twoLineWidth(panel->fontMetrics(), box.label));
+
+    auto* grid = new QGridLayout(panel);
+    grid->setVerticalSpacing(2);
+    grid->setRowMinimumHeight(2, RowGap);
+    QLineEdit* previous = nullptr;
+    for (int i = 0; i < int(std::size(boxes)); ++i) {
+        QLineEdit* edit = addBox(grid, i < 4 ? 0 : 3, i % 4, columnWidth, boxes[i]);
+        if (previous)
+            QWidget::setTabOrder(previous, edit);
+        previous = edit;
+    }
+    Reference->setAlignment(Qt::AlignLeft);
+    Date->installEventFilter(this);
+    return panel;
+}
+
+QLineEdit* TfrmZoneVariables::addBox(QGridLayout* grid, int row, int column, int width,
+                                     const BoxSpec& spec)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(QString::fromLatin1(spec.name));
+    box->setToolTip(QString::fromLatin1(spec.hint));
+    box->setAlignment(Qt::AlignRight);
+    box->setFixedWidth(width);
+    this->*spec.edit = box;
+
+    auto* caption = new QLabel(QString::fromLatin1(spec.label));
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    caption->setFixedWidth(width);
+    caption->setMinimumHeight(2 * caption->fontMetrics().lineSpacing());
+    caption->setBuddy(box);
+    grid->addWidget(caption, row, column);
+    grid->addWidget(box, row + 1, column);
+    return box;
+}
+
+QWidget* TfrmZoneVariables::buildButtonStrip()
+{
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    SaveBtn = new QPushButton(QStringLiteral("&Save"));
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    row->addStretch();
+    row->addWidget(SaveBtn);
+    row->addWidget(CancelBtn);
+    connect(SaveBtn, &QPushButton::clicked, this, &TfrmZoneVariables::SaveBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TfrmZoneVariables::CancelBtnClick);
+    return strip;
+}
+
+void TfrmZoneVariables::FormActivate()
+{
+    const ZoneRec* record = TheZone().CurrentZone;
+    if (!record || DateChanged)
+        return;
+    Reference->setText(record->NightFlowReference);
+    Date->setText(record->MeasureDate);
+    AZNP->setText(FixedText(RealDecimals, record->AZNP));
+    MeasuredMinNF->setText(FixedText(RealDecimals, record->MeasuredMinNF));
+    MainLength->setText(FixedText(RealDecimals, record->MainsLength));
+    Connections->setText(QString::number(record->NumConnections));
+    Properties->setText(QString::number(record->NumProperties));
+    Pop->setText(QString::number(record->Population));
+}
+
+void TfrmZoneVariables::FormDeactivate()
+{
+    DateChanged = false;
+}
+
+void TfrmZoneVariables::SaveBtnClick()
+{
+    // Save through its access key leaves the focus in Date and the picker open; the date
+    // picked there is what the user means to store.
+    if (DateFm && DateFm->isVisible()) {
+        hideDatePicker();
+        Reference->setFocus();
+    }
+    Zone& zone = TheZone();
+    ZoneRec* record = zone.CurrentZone;
+    if (!record) {
+        Prompts::inform(this, NoRecordMessage);
+        return;
+    }
+    record->NightFlowReference = Reference->text();
+    record->MeasureDate = Date->text();
+    record->AZNP = FloatValue(AZNP->text());
+    record->MeasuredMinNF = FloatValue(MeasuredMinNF->text());
+    record->MainsLength = FloatValue(MainLength->text());
+    record->NumConnections = IntegerValue(ZeroIfEmpty(Connections->text()));
+    record->NumProperties = IntegerValue(ZeroIfEmpty(Properties->text()));
+    record->Population = IntegerValue(ZeroIfEmpty(Pop->text()));
+    zone.ZoneSaved = false;
+    hide();
+}
+
+void TfrmZoneVariables::CancelBtnClick()
+{
+    hideDatePicker();
+    hide();
+}
+
+void TfrmZoneVariables::DateEnter()
+{
+    placeDatePicker();
+    DateChanged = false;
+    if (DateFm)
+        ShowForm(DateFm);
+}
+
+void TfrmZoneVariables::DateExit()
+{
+    hideDatePicker();
+}
+
+QString TfrmZoneVariables::MeasureDateText() const
+{
+    return Date->text();
+}
+
+void TfrmZoneVariables::SetMeasureDateText(const QString& text)
+{
+    Date->setText(text);
+}
+
+void TfrmZoneVariables::SetDateChanged()
+{
+    DateChanged = true;
+}
+
+void TfrmZoneVariables::ReturnFromDatePicker(bool toReference)
+{
+    raise();
+    activateWindow();
+    (toReference ? Reference : AZNP)
+        ->setFocus(toReference ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+void TfrmZoneVariables::CloseFromDatePicker()
+{
+    Reference->setFocus();
+    CancelBtnClick();
+}
+
+bool TfrmZoneVariables::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Date) {
+        if (event->type() == QEvent::FocusIn && focusMovedInsideWindow(event))
+            DateEnter();
+        else if (event->type() == QEvent::FocusOut && focusMovedInsideWindow(event))
+            DateExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmZoneVariables::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        FormActivate();
+    else
+        FormDeactivate();
+}
+
+void TfrmZoneVariables::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!shownBefore) {
+        centreOnMainWindow();
+        CancelBtn->setFocus();
+        shownBefore = true;
+    }
+    FormActivate();
+}
+
+void TfrmZoneVariables::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        FormDeactivate();
+}
+
+void TfrmZoneVariables::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Follow the dialog without taking the activation: that would fight a window drag.
+    if (DateFm && DateFm->isVisible()) {
+        placeDatePicker();
+        DateFm->raise();
+    }
+}
+
+void TfrmZoneVariables::closeEvent(QCloseEvent* event)
+{
+    hideDatePicker();
+    event->accept();
+}
+
+void TfrmZoneVariables::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelBtnClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmZoneVariables::placeDatePicker()
+{
+    if (DateFm)
+        DateFm->move(Date->mapToGlobal(QPoint(0, Date->height() + 1)));
+}
+
+void TfrmZoneVariables::hideDatePicker()
+{
+    if (DateFm)
+        DateFm->hide();
+}
+
+void TfrmZoneVariables::centreOnMainWindow()
+{
+    if (QWidget* owner = parentWidget())
+        move(owner->geometry().center() - rect().center());
 }

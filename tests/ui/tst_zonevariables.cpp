@@ -1,0 +1,230 @@
+#include "guitest.h"
+
+#include "fmDate.h"
+#include "fmMain.h"
+#include "fmZoneVariables.h"
+#include "model/uGlobals.h"
+#include "uForms.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestZoneVariables : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget* dialog() const { return frmZoneVariables; }
+    QLineEdit* edit(const QString& name) const
+    {
+        auto* box = dialog()->findChild<QLineEdit*>(name);
+        Q_ASSERT(box);
+        return box;
+    }
+    QPushButton* button(const char* name) const
+    {
+        return dialog()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    void open()
+    {
+        ShowForm(frmZoneVariables);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog());
+    }
+    void replaceText(const QString& name, const QString& text)
+    {
+        QLineEdit* box = edit(name);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+    static ZoneRec& record() { return *TheZone().CurrentZone; }
+    static void fillRecord()
+    {
+        ZoneRec& rec = record();
+        rec.NightFlowReference = QStringLiteral("NF-1");
+        rec.MeasureDate = QStringLiteral("05/03/2010");
+        rec.AZNP = 45;
+        rec.MeasuredMinNF = 12.3456;
+        rec.MainsLength = 7.25;
+        rec.NumConnections = 1200;
+        rec.NumProperties = 1350;
+        rec.Population = 3100;
+    }
+
+private slots:
+    void init()
+    {
+        Prompts::clear();
+        ResetZoneState();
+        CreateForms();
+        NewZone();
+        fillRecord();
+    }
+    void cleanup() { DestroyForms(); }
+
+    void showsTheCurrentRecordWithThreeDecimalsAndPlainCounts()
+    {
+        open();
+        QCOMPARE(dialog()->windowTitle(), QStringLiteral("Zone Infrastructure Variables"));
+        const QStringList names{"Reference",  "Date",        "AZNP",       "MeasuredMinNF",
+                                "MainLength", "Connections", "Properties", "Pop"};
+        const QStringList shown{"NF-1",  "05/03/2010", "45.000", "12.346",
+                                "7.250", "1200",       "1350",   "3100"};
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(edit(names[i])->text(), shown[i]);
+        QCOMPARE(QApplication::focusWidget(), button("CancelBtn"));
+        QCOMPARE(edit("AZNP")->toolTip(), QStringLiteral("Average Night Zone Pressure"));
+        QVERIFY(edit("AZNP")->alignment() & Qt::AlignRight);
+        QVERIFY(edit("Reference")->alignment() & Qt::AlignLeft);
+    }
+
+    void worksOnTheRecordMadeCurrent()
+    {
+        AppendZoneRecord();
+        record().NightFlowReference = QStringLiteral("NF-2");
+        open();
+        QCOMPARE(edit("Reference")->text(), QStringLiteral("NF-2"));
+        replaceText("Pop", QStringLiteral("42"));
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(ZoneAt(1)->Population, 42);
+        QCOMPARE(ZoneAt(0)->Population, 3100);
+    }
+
+    void saveWithoutAnEditStoresTheShownValues()
+    {
+        open();
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(record().MeasuredMinNF, 12.346);
+        QCOMPARE(record().AZNP, 45.0);
+        QCOMPARE(record().NumProperties, 1350);
+        QVERIFY(!TheZone().ZoneSaved);
+        QVERIFY(!dialog()->isVisible());
+    }
+
+    void saveStoresEveryBoxAsTyped()
+    {
+        open();
+        replaceText("Reference", QStringLiteral(" R 9 "));
+        replaceText("AZNP", QStringLiteral("-3"));
+        replaceText("MeasuredMinNF", QString());
+        replaceText("MainLength", QStringLiteral("1.5"));
+        replaceText("Connections", QString());
+        replaceText("Properties", QStringLiteral(" 12"));
+        replaceText("Pop", QStringLiteral("-7"));
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(record().NightFlowReference, QStringLiteral(" R 9 "));
+        QCOMPARE(record().AZNP, -3.0);
+        QCOMPARE(record().MeasuredMinNF, 0.0);
+        QCOMPARE(record().MainsLength, 1.5);
+        QCOMPARE(record().NumConnections, 0);
+        QCOMPARE(record().NumProperties, 12);
+        QCOMPARE(record().Population, -7);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    void aWholeNumberThatDoesNotConvertStopsSave_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("properties");
+        QTest::newRow("12.5 in connections") << "Connections"
+                                             << "12.5" << 1200 << 1350;
+        QTest::newRow("abc in properties") << "Properties"
+                                           << "abc" << 11 << 1350;
+        QTest::newRow("12.5 in population") << "Pop"
+                                            << "12.5" << 11 << 22;
+    }
+    void aWholeNumberThatDoesNotConvertStopsSave()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, connections);
+        QFETCH(int, properties);
+        open();
+        replaceText("Reference", QStringLiteral("NF-9"));
+        replaceText("Date", QStringLiteral("06/04/2011"));
+        replaceText("AZNP", QStringLiteral("51"));
+        replaceText("MeasuredMinNF", QStringLiteral("22.5"));
+        replaceText("MainLength", QStringLiteral("8"));
+        replaceText("Connections", QStringLiteral("11"));
+        replaceText("Properties", QStringLiteral("22"));
+        replaceText(box, typed);
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+
+        QCOMPARE(Prompts::lastMessage(),
+                 QStringLiteral("''%1'' is not a valid integer value.").arg(typed));
+        QCOMPARE(record().NightFlowReference, QStringLiteral("NF-9"));
+        QCOMPARE(record().MeasureDate, QStringLiteral("06/04/2011"));
+        QCOMPARE(record().AZNP, 51.0);
+        QCOMPARE(record().MeasuredMinNF, 22.5);
+        QCOMPARE(record().MainsLength, 8.0);
+        QCOMPARE(record().NumConnections, connections);
+        QCOMPARE(record().NumProperties, properties);
+        QCOMPARE(record().Population, 3100);
+        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(dialog()->isVisible());
+    }
+
+    void leavingWithoutSaveStoresNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "cancel";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close";
+    }
+    void leavingWithoutSaveStoresNothing()
+    {
+        QFETCH(QString, how);
+        open();
+        replaceText("Reference", QStringLiteral("changed"));
+        replaceText("Pop", QStringLiteral("1"));
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(button("CancelBtn"), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(edit("Pop"), Qt::Key_Escape);
+        else
+            dialog()->close();
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(record().NightFlowReference, QStringLiteral("NF-1"));
+        QCOMPARE(record().Population, 3100);
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void returningToTheDialogShowsTheStoredValuesAgain()
+    {
+        frmMain->show();
+        open();
+        replaceText("AZNP", QStringLiteral("99"));
+        frmMain->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmMain);
+        dialog()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog());
+        QCOMPARE(edit("AZNP")->text(), QStringLiteral("45.000"));
+    }
+
+    void showingAnOpenDialogAgainOnlyBringsItToTheFront()
+    {
+        open();
+        replaceText("AZNP", QStringLiteral("99"));
+        ShowForm(frmZoneVariables);
+        QCoreApplication::processEvents();
+        QCOMPARE(edit("AZNP")->text(), QStringLiteral("99"));
+    }
+
+    void saveWithoutACurrentRecordStoresNothingAndSaysWhy()
+    {
+        ReleaseAllRecords();
+        QVERIFY(!TheZone().CurrentZone);
+        open();
+        replaceText("Pop", QStringLiteral("5"));
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("no measurement record")));
+        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(dialog()->isVisible());
+    }
+};
+
+KORVANE_GUI_TEST_MAIN(TestZoneVariables)
+#include "tst_zonevariables.moc"
