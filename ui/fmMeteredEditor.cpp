@@ -1,7 +1,117 @@
 #include "fmMeteredEditor.h"
 
+#include "model/uValueText.h"
+#include "uForms.h"
+#include "uPrompts.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ItemGoneMessage =
+    QStringLiteral("The use item being edited no longer exists. Nothing was saved.");
+
+QLineEdit* itemBox(const QString& name, int width)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    box->setFixedWidth(width);
+    return box;
+}
+
+} // namespace
+
 TMeteredEditorFm::TMeteredEditorFm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MeteredEditorFm"));
-    setWindowFlag(Qt::Window);
+    setWindowFlags(Qt::Dialog);
+    setWindowTitle(QStringLiteral("Non-Domestic Night Use (Metered)"));
+    buildWindow();
+    setFixedSize(sizeHint().expandedTo(QSize(267, 108)));
+}
+
+void TMeteredEditorFm::buildWindow()
+{
+    auto* panel = new QFrame;
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Raised);
+    auto* boxes = new QGridLayout(panel);
+    Description = itemBox(QStringLiteral("Description"), 140);
+    Use = itemBox(QStringLiteral("Use"), 110);
+    boxes->addWidget(new QLabel(QStringLiteral("Description")), 0, 0);
+    boxes->addWidget(new QLabel(QStringLiteral("Total Use (m³/hr)")), 0, 1);
+    boxes->addWidget(Description, 1, 0);
+    boxes->addWidget(Use, 1, 1);
+
+    SaveBtn = new QPushButton(QStringLiteral("&Save"));
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SaveBtn);
+    buttons->addWidget(CancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addLayout(buttons);
+
+    connect(SaveBtn, &QPushButton::clicked, this, &TMeteredEditorFm::SaveBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TMeteredEditorFm::CancelBtnClick);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TMeteredEditorFm::CancelBtnClick);
+}
+
+void TMeteredEditorFm::EditCurrentItem(bool cursorMoved)
+{
+    if (isVisible() && cursorMoved)
+        FormShow();
+    ShowForm(this);
+}
+
+void TMeteredEditorFm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_placed && parentWidget()) {
+        move(parentWidget()->window()->geometry().center() - rect().center());
+        m_placed = true;
+    }
+    CancelBtn->setFocus();
+    FormShow();
+}
+
+void TMeteredEditorFm::FormShow()
+{
+    m_item = TheZone().CurrentMetered;
+    Description->setText(m_item ? m_item->Description : QString());
+    Use->setText(m_item ? FixedText(3, m_item->Use) : QString());
+}
+
+void TMeteredEditorFm::SaveBtnClick()
+{
+    // Releasing an item nulls the cursor to it, and every move of the cursor to another item
+    // reloads this editor, so the cursor still pointing at the loaded item proves it is alive.
+    if (!m_item || TheZone().CurrentMetered != m_item) {
+        Prompts::inform(this, ItemGoneMessage);
+        hide();
+        return;
+    }
+    m_item->Description = Description->text();
+    m_item->Use = FloatValue(Use->text());
+    hide();
+}
+
+void TMeteredEditorFm::CancelBtnClick()
+{
+    hide();
 }

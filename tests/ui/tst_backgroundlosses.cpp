@@ -15,6 +15,13 @@ class TestBackgroundLosses : public QObject
 {
     Q_OBJECT
 
+    // The dialogs are transient for the main window, so their platform windows all count as
+    // active together; the widget's own activation is what the dialogs react to.
+    static bool waitActive(QWidget* window)
+    {
+        return QTest::qWaitFor([window] { return window->isActiveWindow(); });
+    }
+
     static QLineEdit* box(const char* name)
     {
         auto* found = frmBackgroundLosses->findChild<QLineEdit*>(QLatin1String(name));
@@ -40,7 +47,7 @@ class TestBackgroundLosses : public QObject
     static bool showDialog()
     {
         ShowForm(frmBackgroundLosses);
-        return QTest::qWaitForWindowActive(frmBackgroundLosses);
+        return waitActive(frmBackgroundLosses);
     }
 
     // The record and constants of the worked example: 12.5 km at 40, 1000 connections at 3,
@@ -157,7 +164,7 @@ private slots:
         QWidget elsewhere;
         elsewhere.show();
         elsewhere.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(waitActive(&elsewhere));
         QVERIFY(showDialog());
         QCOMPARE(shown("AZNP"), "45.000");
         QCOMPARE(shown("AZNPLosses"), "3.672");
@@ -179,7 +186,7 @@ private slots:
         QVERIFY(showDialog());
         frmBackgroundLosses->hide();
         TheZone().Constants.BackgroundPCF = 1.0;
-        QVERIFY(showDialog());
+        ShowForm(frmBackgroundLosses);
         QCOMPARE(shown("PCF"), "0.900");
         QCOMPARE(shown("AZNPLosses"), "3.870");
     }

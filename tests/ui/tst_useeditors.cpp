@@ -1,0 +1,319 @@
+#include "guitest.h"
+
+#include "fmMain.h"
+#include "fmMeteredEditor.h"
+#include "fmNormalNightUse.h"
+#include "fmUnMeteredEditor.h"
+#include "model/uGlobals.h"
+#include "uForms.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+class TestUseEditors : public QObject
+{
+    Q_OBJECT
+
+    // The dialogs are transient for the main window, so their platform windows all count as
+    // active together; the widget's own activation is what the dialogs react to.
+    static bool waitActive(QWidget* window)
+    {
+        return QTest::qWaitFor([window] { return window->isActiveWindow(); });
+    }
+
+    static QLineEdit* box(QWidget* editor, const char* name)
+    {
+        auto* found = editor->findChild<QLineEdit*>(QLatin1String(name));
+        if (!found)
+            qFatal("no box %s", name);
+        return found;
+    }
+
+    static QString shown(QWidget* editor, const char* name) { return box(editor, name)->text(); }
+
+    static void type(QWidget* editor, const char* name, const QString& text)
+    {
+        box(editor, name)->clear();
+        QTest::keyClicks(box(editor, name), text);
+    }
+
+    static void click(QWidget* window, const char* name)
+    {
+        QTest::mouseClick(window->findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
+    }
+
+    static QTableWidget* grid(const char* name)
+    {
+        return frmNormalNightUse->findChild<QTableWidget*>(QLatin1String(name));
+    }
+
+    static void rightClickRow(const char* gridName, int row)
+    {
+        QTableWidget* g = grid(gridName);
+        QTest::mouseClick(g->viewport(), Qt::RightButton, {},
+                          g->visualRect(g->model()->index(row, 0)).center());
+    }
+
+    static void rightClickHeading(const char* gridName)
+    {
+        QTest::mouseClick(grid(gridName)->horizontalHeader()->viewport(), Qt::RightButton, {},
+                          QPoint(10, 5));
+    }
+
+    static bool showUseDialog()
+    {
+        ShowForm(frmNormalNightUse);
+        return waitActive(frmNormalNightUse);
+    }
+
+    static ZoneRec& record() { return *TheZone().CurrentZone; }
+
+    // Two unmetered items, "Hospital" 3 x 250 and "School" 10 x 5, and two metered ones.
+    static void exampleLists()
+    {
+        ZoneRec& r = record();
+        r.UnMetered.clear();
+        r.Metered.clear();
+        r.UnMetered.push_back(std::make_unique<UnmeteredRec>(UnmeteredRec{"Hospital", 3, 250}));
+        r.UnMetered.push_back(std::make_unique<UnmeteredRec>(UnmeteredRec{"School", 10, 5}));
+        r.Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{"Factory", 1.2}));
+        r.Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{"Laundry", 0.12345}));
+    }
+
+private slots:
+    void init()
+    {
+        Prompts::clear();
+        ResetZoneState();
+        CreateForms();
+        NewZone();
+        exampleLists();
+        frmMain->show();
+    }
+    void cleanup() { DestroyForms(); }
+
+    void appendedItemsOpenBlank()
+    {
+        QVERIFY(showUseDialog());
+        rightClickHeading("UnmeteredGrid");
+        QVERIFY(frmUnMeteredEditor->isVisible());
+        QCOMPARE(shown(frmUnMeteredEditor, "Description"), "");
+        QCOMPARE(shown(frmUnMeteredEditor, "Number"), "0");
+        QCOMPARE(shown(frmUnMeteredEditor, "Use"), "0.000");
+        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "0.000");
+        rightClickHeading("MeteredGrid");
+        QVERIFY(MeteredEditorFm->isVisible());
+        QCOMPARE(shown(MeteredEditorFm, "Description"), "");
+        QCOMPARE(shown(MeteredEditorFm, "Use"), "0.000");
+    }
+
+    void unmeteredTotalIsLiveReadOnlyAndSkippedByTab()
+    {
+        QVERIFY(showUseDialog());
+        rightClickRow("UnmeteredGrid", 0);
+        QCOMPARE(shown(frmUnMeteredEditor, "Number"), "3");
+        QCOMPARE(shown(frmUnMeteredEditor, "Use"), "250.000");
+        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "0.750");
+        type(frmUnMeteredEditor, "Number", "4");
+        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "1.000");
+        type(frmUnMeteredEditor, "Number", "2.5");
+        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "0.625");
+        QLineEdit* total = box(frmUnMeteredEditor, "Total");
+        QVERIFY(total->isReadOnly());
+        QCOMPARE(total->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(total->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(frmUnMeteredEditor->focusWidget() ==
+                frmUnMeteredEditor->findChild<QPushButton*>("CancelBtn"));
+    }
+
+    void saveStoresTheItemAndReturnsToTheUseDialog()
+    {
+        QVERIFY(showUseDialog());
+        rightClickRow("UnmeteredGrid", 1);
+        type(frmUnMeteredEditor, "Description", "Pool");
+        type(frmUnMeteredEditor, "Number", "");
+        type(frmUnMeteredEditor, "Use", "12.5");
+        click(frmUnMeteredEditor, "SaveBtn");
+        QVERIFY(!frmUnMeteredEditor->isVisible());
+        const UnmeteredRec& item = *record().UnMetered[1];
+        QCOMPARE(item.Description, "Pool");
+        QCOMPARE(item.NumOff, 0);
+        QCOMPARE(item.Use, 12.5);
+        QCOMPARE(grid("UnmeteredGrid")->item(1, 0)->text(), "Pool");
+        QVERIFY(TheZone().ZoneSaved);
+
+        rightClickRow("MeteredGrid", 0);
+        type(MeteredEditorFm, "Description", "Brewery");
+        type(MeteredEditorFm, "Use", "2.25");
+        click(MeteredEditorFm, "SaveBtn");
+        QVERIFY(!MeteredEditorFm->isVisible());
+        QCOMPARE(record().Metered[0]->Description, "Brewery");
+        QCOMPARE(record().Metered[0]->Use, 2.25);
+        QCOMPARE(grid("MeteredGrid")->item(0, 1)->text(), "2.250");
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void saveWithoutEditsStoresTheShownUse()
+    {
+        record().UnMetered[0]->Use = 0.12345;
+        QVERIFY(showUseDialog());
+        rightClickRow("UnmeteredGrid", 0);
+        click(frmUnMeteredEditor, "SaveBtn");
+        QCOMPARE(record().UnMetered[0]->Use, 0.123);
+        rightClickRow("MeteredGrid", 1);
+        click(MeteredEditorFm, "SaveBtn");
+        QCOMPARE(record().Metered[1]->Use, 0.123);
+    }
+
+    void badNumberFailsAfterTheDescriptionWasStored()
+    {
+        QVERIFY(showUseDialog());
+        rightClickRow("UnmeteredGrid", 0);
+        type(frmUnMeteredEditor, "Description", "Clinic");
+        type(frmUnMeteredEditor, "Number", "2.5");
+        type(frmUnMeteredEditor, "Use", "99");
+        click(frmUnMeteredEditor, "SaveBtn");
+        QCOMPARE(Prompts::lastMessage(), "''2.5'' is not a valid integer value.");
+        QVERIFY(frmUnMeteredEditor->isVisible());
+        const UnmeteredRec& item = *record().UnMetered[0];
+        QCOMPARE(item.Description, "Clinic");
+        QCOMPARE(item.NumOff, 3);
+        QCOMPARE(item.Use, 250.0);
+    }
+
+    void closingWithoutSaveStoresNothing_data()
+    {
+        QTest::addColumn<bool>("metered");
+        QTest::addColumn<QString>("how");
+        for (bool metered : {false, true})
+            for (const char* how : {"cancel", "escape", "close box"})
+                QTest::addRow("%s, %s", metered ? "metered" : "unmetered", how)
+                    << metered << QString(how);
+    }
+    void closingWithoutSaveStoresNothing()
+    {
+        QFETCH(bool, metered);
+        QFETCH(QString, how);
+        QVERIFY(showUseDialog());
+        rightClickRow(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        QVERIFY(waitActive(editor));
+        type(editor, "Description", "Changed");
+        type(editor, "Use", "7");
+        if (how == "cancel")
+            click(editor, "CancelBtn");
+        else if (how == "escape")
+            QTest::keyClick(box(editor, "Use"), Qt::Key_Escape);
+        else
+            editor->close();
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(metered ? record().Metered[0]->Description : record().UnMetered[0]->Description,
+                 metered ? "Factory" : "Hospital");
+        QCOMPARE(metered ? record().Metered[0]->Use : record().UnMetered[0]->Use,
+                 metered ? 1.2 : 250.0);
+    }
+
+    void switchingAwayAndBackKeepsUnsavedEdits()
+    {
+        QVERIFY(showUseDialog());
+        rightClickRow("UnmeteredGrid", 0);
+        QVERIFY(waitActive(frmUnMeteredEditor));
+        type(frmUnMeteredEditor, "Description", "Edited");
+        frmNormalNightUse->activateWindow();
+        QVERIFY(waitActive(frmNormalNightUse));
+        rightClickRow("UnmeteredGrid", 0);
+        QVERIFY(waitActive(frmUnMeteredEditor));
+        QCOMPARE(shown(frmUnMeteredEditor, "Description"), "Edited");
+    }
+
+    // Pointed at another item while open, an editor reloads: it shows and stores that item and
+    // leaves the one it was first loaded from alone.
+    void pointedAtAnotherItemTheEditorReloads_data()
+    {
+        QTest::addColumn<bool>("metered");
+        QTest::newRow("unmetered") << false;
+        QTest::newRow("metered") << true;
+    }
+    void pointedAtAnotherItemTheEditorReloads()
+    {
+        QFETCH(bool, metered);
+        const char* gridName = metered ? "MeteredGrid" : "UnmeteredGrid";
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        QVERIFY(showUseDialog());
+        rightClickRow(gridName, 0);
+        type(editor, "Description", "Typed for the first");
+        rightClickRow(gridName, 1);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(shown(editor, "Description"), metered ? "Laundry" : "School");
+        type(editor, "Description", "Second");
+        click(editor, "SaveBtn");
+        const QString first =
+            metered ? record().Metered[0]->Description : record().UnMetered[0]->Description;
+        const QString second =
+            metered ? record().Metered[1]->Description : record().UnMetered[1]->Description;
+        QCOMPARE(first, metered ? "Factory" : "Hospital");
+        QCOMPARE(second, "Second");
+    }
+
+    void releasedItemIsNotWrittenAndTheUserIsTold_data()
+    {
+        QTest::addColumn<bool>("metered");
+        QTest::addColumn<QString>("release");
+        for (bool metered : {false, true})
+            for (const char* release : {"item deleted", "record deleted", "zone replaced"})
+                QTest::addRow("%s, %s", metered ? "metered" : "unmetered", release)
+                    << metered << QString(release);
+    }
+    void releasedItemIsNotWrittenAndTheUserIsTold()
+    {
+        QFETCH(bool, metered);
+        QFETCH(QString, release);
+        const char* gridName = metered ? "MeteredGrid" : "UnmeteredGrid";
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        AppendZoneRecord();
+        exampleLists();
+        QVERIFY(showUseDialog());
+        rightClickRow(gridName, 0);
+        type(editor, "Description", "Orphan");
+        if (release == "item deleted") {
+            grid(gridName)->setCurrentCell(0, 0);
+            QTest::keyClick(grid(gridName), Qt::Key_Delete);
+        } else if (release == "record deleted") {
+            RemoveZoneRecord(1);
+        } else {
+            NewZone();
+        }
+        click(editor, "SaveBtn");
+        QCOMPARE(Prompts::lastMessage(),
+                 "The use item being edited no longer exists. Nothing was saved.");
+        QVERIFY(!editor->isVisible());
+        for (const auto& r : TheZone().Records) {
+            for (const auto& item : r->UnMetered)
+                QVERIFY(item->Description != "Orphan");
+            for (const auto& item : r->Metered)
+                QVERIFY(item->Description != "Orphan");
+        }
+    }
+
+    // After a release, the item the user points at next may live where the released one did;
+    // the editor loads it instead of keeping the released item's texts.
+    void pointedAgainAfterAReleaseTheEditorReloads()
+    {
+        QVERIFY(showUseDialog());
+        rightClickRow("UnmeteredGrid", 0);
+        type(frmUnMeteredEditor, "Description", "Stale");
+        NewZone();
+        frmNormalNightUse->FormActivate();
+        rightClickRow("UnmeteredGrid", 0);
+        QCOMPARE(shown(frmUnMeteredEditor, "Description"), "");
+        QCOMPARE(shown(frmUnMeteredEditor, "Number"), "0");
+        click(frmUnMeteredEditor, "SaveBtn");
+        QCOMPARE(record().UnMetered[0]->Description, "");
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+};
+
+KORVANE_GUI_TEST_MAIN(TestUseEditors)
+#include "tst_useeditors.moc"
