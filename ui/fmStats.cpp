@@ -1,7 +1,539 @@
 #include "fmStats.h"
 
+#include "analysis/uSensitivity.h"
+#include "model/uGlobals.h"
+#include "uPrint.h"
+#include "uPrompts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int GridRows = SensitivityRowCount + 1;
+constexpr int GridColumns = 4;
+const QString BlankValue = QString(15, u' ');
+const QColor SeriesColour(68, 102, 163);
+const QColor FixedCellColour(214, 214, 214);
+const QColor GridLineColour(192, 192, 192); // silver
+
+QFont pixelFont(const QString& family, int pixels)
+{
+    QFont font;
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFont segoe(int pixels)
+{
+    return pixelFont(QStringLiteral("Segoe UI"), pixels);
+}
+
+// Nearest integer, ties to the even one.
+int roundEven(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+bool isFixedCell(const QModelIndex& index)
+{
+    return index.row() == 0 || index.column() == 0;
+}
+
+// The heading row and the label column, drawn like fixed cells: a grey gradient, plain text.
+class FixedCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (!isFixedCell(index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QLinearGradient gradient(option.rect.topLeft(), option.rect.bottomLeft());
+        gradient.setColorAt(0, FixedCellColour);
+        gradient.setColorAt(1, QColor(246, 246, 246));
+        painter->fillRect(option.rect, gradient);
+        painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data().toString());
+    }
+};
+
+// The range grid: the keyboard moves only among the range cells, never into the heading row or
+// the label column; Tab runs along a row and on to the next.
+class RangeGrid final : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = currentIndex();
+        const int columns = columnCount() - 1;
+        const int cells = (rowCount() - 1) * columns;
+        if ((action == MoveNext || action == MovePrevious) && current.isValid() && cells > 0) {
+            const int position = (current.row() - 1) * columns + (current.column() - 1);
+            const int step = action == MoveNext ? 1 : -1;
+            const int next = ((position + step) % cells + cells) % cells;
+            return model()->index(next / columns + 1, next % columns + 1);
+        }
+        const QModelIndex moved = QTableWidget::moveCursor(action, modifiers);
+        if (!moved.isValid())
+            return moved;
+        return model()->index(std::max(moved.row(), 1), std::max(moved.column(), 1));
+    }
+};
+
+// The engine reads the ranges from the texts of the grid's cells.
+class GridVariableTable final : public VariableTable
+{
+public:
+    explicit GridVariableTable(const QTableWidget& grid) : m_grid(grid) {}
+
+    double Cell(int row, int column) const override
+    {
+        const QTableWidgetItem* item = m_grid.item(row, column);
+        return CellValue(item ? item->text() : QString());
+    }
+
+private:
+    const QTableWidget& m_grid;
+};
+
+class StatsRunHost final : public SensitivityHost
+{
+public:
+    explicit StatsRunHost(TfrmStats& window) : m_window(window) {}
+
+    void Progress(int percent) override { m_window.ShowProgress(percent); }
+    void CurvePoint(double x, double y) override { m_window.AddCurvePoint(x, y); }
+    void MeanText(const QString& text) override { m_window.ShowMean(text); }
+    void StdDevText(const QString& text) override { m_window.ShowStdDev(text); }
+
+private:
+    TfrmStats& m_window;
+};
+
+// The chart's look, shared by the window and its printout.
+void configureChart(QChart* chart, QLineSeries* series, QValueAxis* left, QValueAxis* bottom)
+{
+    chart->setTitle(QStringLiteral("FREQUENCY DISTRIBUTION CHART"));
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    QPen line(SeriesColour);
+    line.setWidth(2);
+    series->setPen(line);
+    series->setPointsVisible(false);
+    series->setPointLabelsVisible(false);
+    chart->addSeries(series);
+
+    left->setRange(0, 100);
+    left->setTickCount(5);
+    left->setLabelFormat(QStringLiteral("%.0f"));
+    left->setTitleText(QStringLiteral("Probability of Exceedance (%)"));
+    bottom->setTitleText(QStringLiteral("Number of Bursts"));
+    bottom->setLabelsFont(segoe(9));
+    bottom->setLabelFormat(QStringLiteral("%g"));
+    bottom->setRange(0, 10);
+    for (QValueAxis* axis : {left, bottom}) {
+        axis->setLineVisible(false);
+        axis->setGridLineColor(GridLineColour);
+        axis->setGridLineVisible(true);
+    }
+    chart->addAxis(left, Qt::AlignLeft);
+    chart->addAxis(bottom, Qt::AlignBottom);
+    series->attachAxis(left);
+    series->attachAxis(bottom);
+}
+
+// The bottom axis spans the curve, rounded out to readable ticks.
+void fitBottomAxis(QValueAxis* bottom, const QList<QPointF>& points)
+{
+    if (points.isEmpty()) {
+        bottom->setRange(0, 10);
+        return;
+    }
+    double low = points.constFirst().x();
+    double high = points.constLast().x();
+    if (!(high > low))
+        high = low + 1;
+    bottom->setRange(low, high);
+    bottom->applyNiceNumbers();
+}
+
+QPushButton* makeButton(const QString& name, const QString& text, int width, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFixedSize(width, 24);
+    button->setFont(segoe(12));
+    return button;
+}
+
+} // namespace
+
 TfrmStats::TfrmStats(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmStats"));
     setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Sensitivity Analysis"));
+    resize(960, 473);
+
+    StatDataGrid = new RangeGrid(GridRows, GridColumns, this);
+    StatDataGrid->setObjectName(QStringLiteral("StatDataGrid"));
+    StatDataGrid->setFont(segoe(11));
+    StatDataGrid->horizontalHeader()->hide();
+    StatDataGrid->verticalHeader()->hide();
+    StatDataGrid->horizontalHeader()->setDefaultSectionSize(60);
+    StatDataGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StatDataGrid->verticalHeader()->setDefaultSectionSize(24);
+    StatDataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StatDataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    StatDataGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StatDataGrid->setTabKeyNavigation(true);
+    StatDataGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                  QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+    StatDataGrid->setItemDelegate(new FixedCellDelegate(StatDataGrid));
+    StatDataGrid->setFrameShape(QFrame::NoFrame);
+    StatDataGrid->setColumnWidth(1, 155);
+    StatDataGrid->setColumnWidth(2, 77);
+    StatDataGrid->setColumnWidth(3, 78);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(7);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(StatDataGrid);
+    Splitter1->addWidget(createRightSide());
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({393, 960 - 393 - 7});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(createButtonPanel());
+
+    connect(StartBtn, &QPushButton::clicked, this, &TfrmStats::StartBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, &TfrmStats::PrintBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &TfrmStats::CloseBtnClick);
+
+    FormCreate();
+    // The generator is seeded from the clock once per process; take the seed at start-up.
+    ProcessRandom();
+}
+
+QWidget* TfrmStats::createRightSide()
+{
+    auto* side = new QWidget(this);
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* panel4 = new QWidget(side);
+    panel4->setObjectName(QStringLiteral("Panel4"));
+    panel4->setFixedHeight(30);
+    panel4->setFont(segoe(13));
+    auto addLabel = [panel4](const QString& name, const QString& text, int x, int width) {
+        auto* label = new QLabel(text, panel4);
+        label->setObjectName(name);
+        label->setGeometry(x, 6, width, 20);
+        return label;
+    };
+    addLabel(QStringLiteral("Label1"), QStringLiteral("Mean :"), 5, 50);
+    MeanLabel = addLabel(QStringLiteral("MeanLabel"), BlankValue, 55, 75);
+    addLabel(QStringLiteral("Label2"), QStringLiteral("Std Dev :"), 130, 70);
+    StdDevLabel = addLabel(QStringLiteral("StdDevLabel"), BlankValue, 200, 100);
+
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(22, 0, 0, 0);
+    strip->addWidget(panel4, 1);
+    column->addLayout(strip);
+
+    auto* chart = new QChart;
+    Series1 = new QLineSeries(chart);
+    Series1->setObjectName(QStringLiteral("Series1"));
+    auto* left = new QValueAxis(chart);
+    bottomAxis = new QValueAxis(chart);
+    configureChart(chart, Series1, left, bottomAxis);
+    Chart1 = new QChartView(chart, side);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setRenderHint(QPainter::Antialiasing);
+    column->addWidget(Chart1, 1);
+    return side;
+}
+
+QWidget* TfrmStats::createButtonPanel()
+{
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedHeight(36);
+    ProgressBar1 = new QProgressBar(panel1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedSize(137, 20);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    StartBtn = makeButton(QStringLiteral("StartBtn"), QStringLiteral("Start"), 49, panel1);
+    PrintBtn = makeButton(QStringLiteral("PrintBtn"), QStringLiteral("Print"), 58, panel1);
+    CloseBtn = makeButton(QStringLiteral("CloseBtn"), QStringLiteral("Close"), 58, panel1);
+
+    // At the window's designed width of 960 this puts the bar at x 628 and the buttons at 776,
+    // 831 and 895; wider windows keep them at the right.
+    auto* row = new QHBoxLayout(panel1);
+    row->setContentsMargins(0, 0, 7, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(ProgressBar1);
+    row->addSpacing(11);
+    row->addWidget(StartBtn);
+    row->addSpacing(6);
+    row->addWidget(PrintBtn);
+    row->addSpacing(6);
+    row->addWidget(CloseBtn);
+    return panel1;
+}
+
+void TfrmStats::FormCreate()
+{
+    StatDataGrid->setColumnWidth(0, 80);
+    for (int row = 0; row < GridRows; ++row) {
+        for (int column = 0; column < GridColumns; ++column) {
+            auto* item = new QTableWidgetItem;
+            if (row == 0)
+                item->setText(SensitivityColumnHeading(column));
+            else if (column == 0) {
+                item->setText(SensitivityRowLabel(row));
+                item->setToolTip(item->text()); // the narrow column may clip it
+            }
+            const Qt::ItemFlags flags =
+                row == 0 || column == 0
+                    ? Qt::ItemIsEnabled
+                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+            item->setFlags(flags);
+            StatDataGrid->setItem(row, column, item);
+        }
+    }
+}
+
+void TfrmStats::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QWidget::showEvent(event);
+}
+
+void TfrmStats::FormShow()
+{
+    const ZoneRec* record = TheZone().CurrentZone;
+    setWindowTitle(QStringLiteral("Sensitivity Analysis - Zone: ") +
+                   (record ? record->NightFlowReference : QString()));
+    FillRanges();
+}
+
+// Writes the 20 % spread around each input of the current record; what the user typed before
+// is overwritten. Without a current record the cells are emptied.
+void TfrmStats::FillRanges()
+{
+    const Zone& zone = TheZone();
+    if (!zone.CurrentZone) {
+        for (int row = 1; row < GridRows; ++row) {
+            for (int column = ColumnMin; column <= ColumnMax; ++column)
+                StatDataGrid->item(row, column)->setText(QString());
+        }
+        return;
+    }
+    const RangeTable ranges = DefaultRangeTexts(*zone.CurrentZone, zone.Constants);
+    for (int row = 1; row < GridRows; ++row) {
+        const RangeTexts& range = ranges[static_cast<std::size_t>(row - 1)];
+        StatDataGrid->item(row, ColumnMin)->setText(range.Min);
+        StatDataGrid->item(row, ColumnBest)->setText(range.Best);
+        StatDataGrid->item(row, ColumnMax)->setText(range.Max);
+    }
+}
+
+bool TfrmStats::hasCurrentRecord()
+{
+    if (TheZone().CurrentZone)
+        return true;
+    Prompts::inform(this, QStringLiteral("The zone has no measurement records."));
+    return false;
+}
+
+void TfrmStats::clearResults()
+{
+    pendingPoints.clear();
+    Series1->clear();
+    ProgressBar1->setValue(0);
+    MeanLabel->clear();
+    StdDevLabel->clear();
+}
+
+void TfrmStats::StartBtnClick()
+{
+    if (!hasCurrentRecord())
+        return;
+    clearResults();
+    const GridVariableTable table(*StatDataGrid);
+    StatsRunHost host(*this);
+    CalcValues(table, TheZone().CurrentZone->ESPB, host, ProcessRandom());
+}
+
+void TfrmStats::ShowProgress(int percent)
+{
+    ProgressBar1->setValue(percent);
+    ProgressBar1->repaint();
+}
+
+void TfrmStats::AddCurvePoint(double x, double y)
+{
+    pendingPoints.append(QPointF(x, y));
+}
+
+// The curve goes into the series in one step: a hundred single appends would each re-lay the
+// chart out.
+void TfrmStats::flushCurve()
+{
+    fitBottomAxis(bottomAxis, pendingPoints);
+    Series1->replace(pendingPoints);
+    pendingPoints.clear();
+}
+
+void TfrmStats::ShowMean(const QString& text)
+{
+    flushCurve();
+    MeanLabel->setText(text);
+}
+
+void TfrmStats::ShowStdDev(const QString& text)
+{
+    StdDevLabel->setText(text);
+}
+
+void TfrmStats::CloseBtnClick()
+{
+    close();
+}
+
+void TfrmStats::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        CloseBtn->click();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TfrmStats::PrintBtnClick()
+{
+    if (!hasCurrentRecord())
+        return;
+    const QString zoneName = TheZone().Constants.ZoneName;
+    const QString title = zoneName.isEmpty()
+                              ? QStringLiteral("Sensitivity Analysis")
+                              : QStringLiteral("Sensitivity Analysis - %1").arg(zoneName);
+    PrintOnDefaultPrinter(this, title, QPageLayout::Portrait,
+                          [this](QPrinter& printer) { PrintPage(printer); });
+}
+
+// One page in printer pixels: W and H are the printable width and height.
+void TfrmStats::PrintPage(QPrinter& printer) const
+{
+    const Zone& zone = TheZone();
+    QPainter painter(&printer);
+    const int W = printer.width();
+    const int H = printer.height();
+    QFont font(QStringLiteral("Arial"));
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSize(10);
+    painter.setFont(font);
+    QPen pen(Qt::black);
+    pen.setWidth(3);
+    painter.setPen(pen);
+
+    const int T0 = roundEven(H * 7.5 / 100);
+    painter.drawRect(QRect(QPoint(0, T0), QPoint(W * 95 / 100, H - T0)));
+
+    const int M = roundEven(W * 2.5 / 100);
+    const int T = roundEven(H * 8.0 / 100);
+    const int L = roundEven(10.0 * printer.logicalDpiY() / 72);
+    const int ascent = painter.fontMetrics().ascent();
+    // Positions name the top of the text, as on the printer's canvas.
+    auto textAt = [&](int x, int y, const QString& text) { painter.drawText(x, y + ascent, text); };
+    const QString date = zone.CurrentZone ? zone.CurrentZone->MeasureDate : QString();
+    textAt(M, T,
+           QStringLiteral("BURST SENSITIVITY ANALYSIS FOR ZONE : ") + zone.Constants.ZoneName);
+    textAt(M, T + 2 * L, QStringLiteral("Measurement Date : ") + date);
+    textAt(M, T + 4 * L, QStringLiteral("MEAN : ") + MeanLabel->text());
+    textAt(M, T + 6 * L, QStringLiteral("STD DEV : ") + StdDevLabel->text());
+
+    drawChart(painter, QRectF(QPointF(M, T + 8 * L), QPointF(W - 2 * M, H / 2)));
+
+    painter.setFont(font);
+    painter.setPen(pen);
+    textAt(M, H / 2, QStringLiteral("SENSITIVITY PARAMETERS"));
+    const int Y1 = H / 2 + 4 * L;
+    const std::array<int, GridColumns> columnX = {M, M + W * 3 / 10, M + W * 5 / 10,
+                                                  M + W * 7 / 10};
+    for (int row = 0; row < GridRows; ++row) {
+        const float offset = float((row - 1) * L * 1.5);
+        const int y = roundEven(Y1 + double(offset));
+        for (int column = 0; column < GridColumns; ++column) {
+            const QTableWidgetItem* item = StatDataGrid->item(row, column);
+            textAt(columnX[static_cast<std::size_t>(column)], y, item ? item->text() : QString());
+        }
+    }
+}
+
+// A copy of the chart, laid out for the target's shape at screen scale and drawn scaled into it,
+// so the printout keeps the window's proportions of text to curve.
+void TfrmStats::drawChart(QPainter& painter, const QRectF& target) const
+{
+    if (!target.isValid())
+        return;
+    const double screenScale = 96.0 / painter.device()->logicalDpiX();
+    const QSizeF logical(target.width() * screenScale, target.height() * screenScale);
+
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    auto* series = new QLineSeries(chart);
+    auto* left = new QValueAxis(chart);
+    auto* bottom = new QValueAxis(chart);
+    configureChart(chart, series, left, bottom);
+    series->replace(Series1->points());
+    bottom->setRange(bottomAxis->min(), bottomAxis->max());
+    bottom->setTickCount(bottomAxis->tickCount());
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), logical));
+    chart->layout()->activate();
+    scene.render(&painter, target, QRectF(QPointF(0, 0), logical), Qt::IgnoreAspectRatio);
 }

@@ -1,11 +1,68 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QPainter;
+class QPrinter;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QValueAxis;
+
+// The burst sensitivity analysis window: the sixteen input ranges of the current record in a
+// grid of texts, a run of the engine on them, and its exceedance curve, mean and standard
+// deviation, printable as one page.
 class TfrmStats : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TfrmStats(QWidget* parent = nullptr);
+
+    void StartBtnClick();
+    void PrintBtnClick();
+    void CloseBtnClick();
+
+    // What a run delivers (see the engine's host interface).
+    void ShowProgress(int percent);
+    void AddCurvePoint(double x, double y);
+    void ShowMean(const QString& text);
+    void ShowStdDev(const QString& text);
+
+    // Draws the report page onto `printer` (also used for the PDF file).
+    void PrintPage(QPrinter& printer) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FillRanges();
+    QWidget* createRightSide();
+    QWidget* createButtonPanel();
+    void clearResults();
+    void flushCurve();
+    void drawChart(QPainter& painter, const QRectF& target) const;
+    bool hasCurrentRecord();
+
+    QTableWidget* StatDataGrid = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QLabel* MeanLabel = nullptr;
+    QLabel* StdDevLabel = nullptr;
+    QChartView* Chart1 = nullptr;
+    QLineSeries* Series1 = nullptr;
+    QValueAxis* bottomAxis = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* StartBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    QList<QPointF> pendingPoints;
 };
