@@ -42,7 +42,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     CreateToolBar();
     CreateGrid();
     CreateStatusBar();
-    resize(935, 465);
+    resize(std::max(935, m_grid->WidthForHeadings() + 6), 465);
     NewCommand();
 }
 
@@ -125,6 +125,7 @@ void TfrmMain::CreateToolBar()
     toolBar->toggleViewAction()->setVisible(false);
     toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar->layout()->setSpacing(0);
+    toolBar->setFont(InterfaceFont(toolBar->font()));
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     AddToolButton(toolBar, actOpen, QStringLiteral("  &Open"));
@@ -222,17 +223,22 @@ void TfrmMain::actItemExecute(QAction* action)
 
 void TfrmMain::RefreshView()
 {
-    Zone& zone = TheZone();
-    setWindowTitle(QStringLiteral("Korvane - ") + zone.Constants.ZoneName);
-    m_grid->GridModel()->Fill(zone);
+    ShowTitle();
+    m_grid->GridModel()->Fill(TheZone());
     KeepCurrentRowSelected();
 }
 
-// After New and Open the grid starts again at the first row.
+// What RefreshView does, after New and Open: the grid starts again at the first row.
 void TfrmMain::ShowReplacedZone()
 {
+    ShowTitle();
     m_grid->GridModel()->Reset(TheZone());
-    RefreshView();
+    KeepCurrentRowSelected();
+}
+
+void TfrmMain::ShowTitle()
+{
+    setWindowTitle(QStringLiteral("Korvane - ") + TheZone().Constants.ZoneName);
 }
 
 // The current row is always drawn selected, and there is one whenever the zone has records.

@@ -49,6 +49,7 @@ private:
     void ShowOnCurrentZone(QWidget* form);
     bool SaveChangesFirst();
     void ShowReplacedZone();
+    void ShowTitle();
     void KeepCurrentRowSelected();
 
     void MainGridMouseMove(int column);

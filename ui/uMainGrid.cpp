@@ -5,6 +5,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+
+#include <algorithm>
+
+QFont InterfaceFont(const QFont& base)
+{
+    QFont font = base;
+    font.setFamilies(
+        {QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPointSize(9);
+    return font;
+}
 
 TMainGrid::TMainGrid(QWidget* parent) : QTableView(parent), m_model(new TMainGridModel(this))
 {
@@ -19,9 +31,7 @@ TMainGrid::TMainGrid(QWidget* parent) : QTableView(parent), m_model(new TMainGri
     setToolTip(TMainGridModel::ToolTipText());
     setMouseTracking(true);
 
-    QFont gridFont = font();
-    gridFont.setPointSize(9);
-    setFont(gridFont);
+    setFont(InterfaceFont(font()));
     QPalette colours = palette();
     colours.setColor(QPalette::Text, Qt::blue);
     setPalette(colours);
@@ -32,6 +42,7 @@ TMainGrid::TMainGrid(QWidget* parent) : QTableView(parent), m_model(new TMainGri
     verticalHeader()->setMinimumSectionSize(4);
 
     QHeaderView* headings = horizontalHeader();
+    headings->setFont(font());
     headings->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
     headings->setSectionResizeMode(QHeaderView::Interactive);
     headings->setHighlightSections(false);
@@ -75,6 +86,21 @@ void TMainGrid::FitColumns()
     for (int column = 0; column < count; ++column)
         setColumnWidth(column, width);
     m_fittedWidth = viewport()->width();
+}
+
+int TMainGrid::WidthForHeadings() const
+{
+    const QFontMetrics metrics(horizontalHeader()->font());
+    int widest = 0;
+    for (int column = 0; column < TMainGridModel::ColumnCount; ++column) {
+        for (int line = 0; line < 2; ++line)
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(TMainGridModel::HeadingLine(column, line)));
+    }
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
+    const int count = TMainGridModel::ColumnCount;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return count * (widest + margins) + count + 3 + 2 * frameWidth() + scrollBar;
 }
 
 bool TMainGrid::viewportEvent(QEvent* event)

@@ -4,6 +4,10 @@
 
 class TMainGridModel;
 
+// Segoe UI, 9 point, for the grid and the tool bar; where it is not installed, a font of
+// similar width (the wider default font would cut the headings and push buttons off the bar).
+QFont InterfaceFont(const QFont& base);
+
 // The main window's measurement grid: read-only, whole rows selected, a range of rows with the
 // mouse or Shift and the arrow keys. It reports the user's gestures and leaves the decisions to
 // the main window.
@@ -22,6 +26,8 @@ public:
     std::pair<int, int> SelectedRange() const;
     // All columns share one width: the viewport's width less one pixel per column and 3.
     void FitColumns();
+    // The grid width at which FitColumns leaves room for every heading line.
+    int WidthForHeadings() const;
 
 signals:
     // The pointer is over a cell of `column`, a heading included.

@@ -52,34 +52,33 @@ QString TMainGridModel::ToolTipText()
     return QStringLiteral("Right mouse button to edit");
 }
 
-std::vector<TMainGridModel::Row> TMainGridModel::ComputeRows(Zone& zone)
+void TMainGridModel::ComputeRows(Zone& zone)
 {
-    std::vector<Row> rows;
-    rows.reserve(zone.Records.size());
-    for (const auto& record : zone.Records) {
-        CalcResults(*record, zone.Constants);
-        rows.push_back({record->NightFlowReference, record->MeasureDate, record->AZNP,
-                        record->MeasuredMinNF, record->CalcBackLoss, record->NormNightUse,
-                        record->ExpectNF, record->ExcessNF, record->ESPB});
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        ZoneRec& record = *zone.Records[i];
+        CalcResults(record, zone.Constants);
+        m_rows[i] = {record.NightFlowReference, record.MeasureDate,  record.AZNP,
+                     record.MeasuredMinNF,      record.CalcBackLoss, record.NormNightUse,
+                     record.ExpectNF,           record.ExcessNF,     record.ESPB};
     }
-    return rows;
 }
 
 void TMainGridModel::Fill(Zone& zone)
 {
-    std::vector<Row> rows = ComputeRows(zone);
-    const int oldCount = int(m_rows.size());
-    const int newCount = int(rows.size());
+    const int oldCount = rowCount();
+    const int newCount = zone.RecordCount();
     if (newCount > oldCount) {
         beginInsertRows({}, oldCount, newCount - 1);
-        m_rows = std::move(rows);
+        m_rows.resize(newCount);
+        ComputeRows(zone);
         endInsertRows();
     } else if (newCount < oldCount) {
         beginRemoveRows({}, newCount, oldCount - 1);
-        m_rows = std::move(rows);
+        m_rows.resize(newCount);
+        ComputeRows(zone);
         endRemoveRows();
     } else {
-        m_rows = std::move(rows);
+        ComputeRows(zone);
     }
     if (newCount > 0)
         emit dataChanged(index(0, 0), index(newCount - 1, ColumnCount - 1), {Qt::DisplayRole});
@@ -88,7 +87,9 @@ void TMainGridModel::Fill(Zone& zone)
 void TMainGridModel::Reset(Zone& zone)
 {
     beginResetModel();
-    m_rows = ComputeRows(zone);
+    m_rows.clear();
+    m_rows.resize(zone.Records.size());
+    ComputeRows(zone);
     endResetModel();
 }
 

@@ -54,7 +54,8 @@ private:
         double ESPB = 0;
     };
 
-    static std::vector<Row> ComputeRows(Zone& zone);
+    // Recomputes the records and rewrites the rows; m_rows already has one row per record.
+    void ComputeRows(Zone& zone);
     static QString CellText(const Row& row, int column);
 
     std::vector<Row> m_rows;
