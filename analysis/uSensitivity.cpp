@@ -107,6 +107,16 @@ Rows readTable(const VariableTable& table, bool& anyFault)
     return rows;
 }
 
+// Whether `value` (at most 2^62 in magnitude) is a whole number. Adding and taking away 2^63
+// rounds away the fraction in the current rounding mode, which is cheaper than std::trunc: that
+// switches the x87 control word twice.
+inline bool isWhole(long double value)
+{
+    const long double shift = value < 0 ? -0x1p63L : 0x1p63L;
+    const long double shifted = value + shift;
+    return shifted - shift == value;
+}
+
 // base^exponent: whole exponents up to 2147483647 in magnitude by repeated multiplication (the
 // reciprocal for a negative one), a zero base with any other exponent gives 0, otherwise
 // exp(exponent * ln base).
@@ -115,8 +125,9 @@ inline long double trialPower(long double base, long double exponent, Fault& fau
     fault = Fault::None;
     if (exponent == 0)
         return 1;
-    const bool whole = std::trunc(exponent) == exponent;
-    if (whole && std::fabs(exponent) <= 2147483647.0L) {
+    const bool small = std::fabs(exponent) <= 2147483647.0L;
+    const bool whole = small ? isWhole(exponent) : std::trunc(exponent) == exponent;
+    if (whole && small) {
         auto remaining = static_cast<std::uint32_t>(std::fabs(exponent));
         long double product = 1;
         long double factor = base;

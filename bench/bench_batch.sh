@@ -80,16 +80,19 @@ echo
 
 worked=$source_dir/tests/cli/fixtures/worked.zmd
 start=$(measure "$batch" --help)
-engine_ms=$("$build/bench/bench_core_sensitivity" | awk '/^sensitivity run/ { print $(NF - 4) }')
+engine=$("$build/bench/bench_core_sensitivity")
+engine_wall=$(awk '/^sensitivity run/ { print $(NF - 4) }' <<<"$engine")
+engine_cpu=$(awk '/^processor time/ { print $4 }' <<<"$engine")
 sensitivity=$(measure "$batch" sensitivity "$worked" --seed 1)
 echo "One sensitivity run (worked example, the window's ranges):"
 show "process start (--help)" "$start"; echo
-printf '  %-34s %8s ms\n' "engine benchmark run (in process)" "$engine_ms"
+show "engine benchmark run (in process)" "$engine_wall $engine_cpu"; echo
 show "korvane-batch sensitivity" "$sensitivity"; echo
 for kind in wall cpu; do
     total=$($kind "$sensitivity")
     begin=$($kind "$start")
-    awk -v t="$total" -v s="$begin" -v e="$engine_ms" -v k="$kind" 'BEGIN {
-        printf "   %s: run part %.1f ms = %.2f x engine (target <= 1.3; budget %.1f ms total)\n",
+    [ "$kind" = wall ] && e=$engine_wall || e=$engine_cpu
+    awk -v t="$total" -v s="$begin" -v e="$e" -v k="$kind" 'BEGIN {
+        printf "   %s: process minus start %.1f ms = %.2f x engine (target <= 1.3: %.1f ms in all)\n",
             k, t - s, (t - s) / e, 1.3 * e + s }'
 done

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -64,11 +65,18 @@ inline long double floorDraw(const FloorRow& r, int k)
     return static_cast<long double>(r.a) + offset;
 }
 
+inline bool isWhole(long double value)
+{
+    const long double shift = value < 0 ? -0x1p63L : 0x1p63L;
+    const long double shifted = value + shift;
+    return shifted - shift == value;
+}
+
 inline long double floorPower(long double base, long double exponent)
 {
     if (exponent == 0)
         return 1;
-    if (std::trunc(exponent) == exponent && std::fabs(exponent) <= 2147483647.0L) {
+    if (std::fabs(exponent) <= 2147483647.0L && isWhole(exponent)) {
         auto remaining = static_cast<std::uint32_t>(std::fabs(exponent));
         long double product = 1;
         long double factor = base;
@@ -124,6 +132,14 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Processor time of this process; steadier than the wall clock on a busy machine.
+double processorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -145,19 +161,25 @@ int main()
     constexpr int repeats = 21;
     std::vector<double> runTimes;
     std::vector<double> floorTimes;
+    std::vector<double> runCpuTimes;
+    std::vector<double> floorCpuTimes;
     SensitivityHost host;
     long double checksum = 0;
     SensitivityResult last;
     for (int i = 0; i < repeats; ++i) {
         StandardRandom runRandom(1000 + i);
         auto start = Clock::now();
+        double cpuStart = processorMilliseconds();
         last = CalcValues(table, record->ESPB, host, runRandom);
+        runCpuTimes.push_back(processorMilliseconds() - cpuStart);
         runTimes.push_back(millisecondsSince(start));
 
         StandardRandom floorRandom(1000 + i);
         std::array<int, 101> bins{};
         start = Clock::now();
+        cpuStart = processorMilliseconds();
         checksum += floorLoop(rows, floorRandom, binRange, bins);
+        floorCpuTimes.push_back(processorMilliseconds() - cpuStart);
         floorTimes.push_back(millisecondsSince(start));
     }
 
@@ -167,6 +189,10 @@ int main()
                 run, repeats);
     std::printf("floor loop (850,000 draws, same arithmetic):           %.2f ms\n", floor);
     std::printf("ratio run / floor: %.3f (target <= 1.3)\n", run / floor);
+    const double runCpu = median(runCpuTimes);
+    const double floorCpu = median(floorCpuTimes);
+    std::printf("processor time: run %.2f ms, floor %.2f ms, ratio %.3f\n", runCpu, floorCpu,
+                runCpu / floorCpu);
     std::printf("last run: N = %d, R = %lld, mean %s, sd %s (checksum %.3Lf)\n", last.ValidTrials,
                 static_cast<long long>(last.BinRange), qPrintable(last.MeanText),
                 qPrintable(last.StdDevText), checksum);

@@ -240,6 +240,27 @@ private slots:
         }
     }
 
+    void negativeAznpNeedsWholeExponents_data()
+    {
+        QTest::addColumn<double>("burstPcf");
+        QTest::addColumn<int>("valid");
+        QTest::newRow("whole exponents: repeated multiplication") << 1.0 << SensitivityTrials;
+        QTest::newRow("non-whole exponent: invalid operation") << 0.5 << 0;
+        QTest::newRow("odd whole exponent") << 3.0 << SensitivityTrials;
+        QTest::newRow("whole exponent underflowing to 0: division by zero") << 1e6 << 0;
+    }
+    void negativeAznpNeedsWholeExponents()
+    {
+        QFETCH(double, burstPcf);
+        QFETCH(int, valid);
+        NumericVariableTable table = FixedWorkedExampleTable();
+        table.SetRow(10, -45, -45, -45);
+        table.SetRow(4, 2, 2, 2);
+        table.SetRow(5, burstPcf, burstPcf, burstPcf);
+        RecordingHost host;
+        QCOMPARE(run(table, 12.3913, host).ValidTrials, valid);
+    }
+
     void overflowEndsTheRun()
     {
         NumericVariableTable table = FixedWorkedExampleTable();
