@@ -61,6 +61,35 @@ bool isPlainAscii(QStringView text)
     return plain;
 }
 
+// Converters for the ANSI code page are costly to open: each thread opens one of each, and
+// only once a text needs it.
+QString decodeAnsi(QByteArrayView bytes)
+{
+    thread_local QStringDecoder decoder(AnsiCodePage, QStringConverter::Flag::Stateless);
+    decoder.resetState();
+    return decoder.decode(bytes);
+}
+
+QByteArray encodeAnsi(QStringView text, bool& complete)
+{
+    thread_local QStringEncoder encoder(AnsiCodePage, QStringConverter::Flag::Stateless);
+    encoder.resetState();
+    QByteArray bytes = encoder.encode(text);
+    complete = !encoder.hasError();
+    return bytes;
+}
+
+// Unlike QString::fromUtf8, keeps a U+FEFF at the start of a text: the file's own byte order
+// mark is part of line 1 and never decoded.
+QString decodeUtf8(QByteArrayView bytes)
+{
+    thread_local QStringDecoder decoder(QStringConverter::Utf8,
+                                        QStringConverter::Flag::Stateless |
+                                            QStringConverter::Flag::ConvertInitialBom);
+    decoder.resetState();
+    return decoder.decode(bytes);
+}
+
 QString shownName(const QString& fileName)
 {
     return QDir::toNativeSeparators(fileName);
@@ -216,6 +245,8 @@ private:
     // first "="; a line without "=" loses its first character.
     QByteArrayView valueOf(QByteArrayView line) const
     {
+        if (line.isEmpty())
+            return {};
         const void* equals = std::memchr(line.data(), '=', line.size());
         qsizetype start = equals ? static_cast<const char*>(equals) - line.data() + 1 : 0;
         if (start >= line.size())
@@ -239,9 +270,7 @@ private:
             return QString();
         if (isAscii(bytes))
             return QString::fromLatin1(bytes);
-        if (m_utf8)
-            return QString::fromUtf8(bytes);
-        return m_ansi.decode(bytes);
+        return m_utf8 ? decodeUtf8(bytes) : decodeAnsi(bytes);
     }
 
     QString textOf(QByteArrayView line) { return decode(valueOf(line)); }
@@ -310,7 +339,6 @@ private:
     const char* const m_end;
     const bool m_utf8;
     const QString& m_fileName;
-    QStringDecoder m_ansi{AnsiCodePage, QStringConverter::Flag::Stateless};
     qsizetype m_lineNumber = 0;
     bool m_pastEnd = false;
 };
@@ -344,16 +372,10 @@ private:
     {
         if (isAscii(QStringView(text)))
             return true;
-        m_encoder.resetState();
-        const QByteArray bytes = m_encoder.encode(text);
-        if (m_encoder.hasError())
-            return false;
-        m_decoder.resetState();
-        return QString(m_decoder.decode(bytes)) == text;
+        bool complete = false;
+        const QByteArray bytes = encodeAnsi(text, complete);
+        return complete && decodeAnsi(bytes) == text;
     }
-
-    QStringEncoder m_encoder{AnsiCodePage, QStringConverter::Flag::Stateless};
-    QStringDecoder m_decoder{AnsiCodePage, QStringConverter::Flag::Stateless};
 };
 
 // Writes the zone's lines in chunks to a sink, so that a large zone needs no buffer of the
@@ -366,7 +388,8 @@ public:
     ZoneFileWriter(const Zone& zone, const Sink& sink)
         : m_zone(zone), m_sink(sink), m_utf8(!AnsiFit().holds(zone))
     {
-        m_buffer.resize(ChunkSize + 4096);
+        const qsizetype estimate = 4096 + 640 * qsizetype(zone.Records.size());
+        m_buffer.resize(std::min(estimate, ChunkSize) + 4096);
     }
 
     void write()
@@ -473,8 +496,8 @@ private:
             if (m_utf8) {
                 put(oneLine.toUtf8());
             } else {
-                m_ansi.resetState();
-                put(QByteArray(m_ansi.encode(oneLine)));
+                bool complete = false;
+                put(encodeAnsi(oneLine, complete));
             }
         }
         endLine();
@@ -499,7 +522,6 @@ private:
     const Zone& m_zone;
     const Sink& m_sink;
     const bool m_utf8;
-    QStringEncoder m_ansi{AnsiCodePage, QStringConverter::Flag::Stateless};
     QByteArray m_buffer;
     qsizetype m_used = 0;
 };

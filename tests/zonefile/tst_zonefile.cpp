@@ -431,6 +431,9 @@ private slots:
             << "Zürich €" << QByteArray("Zone Name = Z\xFCrich \x80\r\n") << false;
         QTest::newRow("outside Windows-1252")
             << "Zürich Ω 水" << QByteArray("Zone Name = Zürich Ω 水\r\n") << true;
+        QTest::newRow("starting with U+FEFF")
+            << QString(QChar(0xFEFF)) + "Zürich" << QByteArray("Zone Name = \xEF\xBB\xBFZürich\r\n")
+            << true;
     }
 
     void encoding()
