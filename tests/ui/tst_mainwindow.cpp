@@ -177,6 +177,8 @@ private slots:
                  (QStringList{"Reports", "Graphs", "Sensitivity analysis"}));
         QCOMPARE(menus[3]->text(), QStringLiteral("Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
+        menus[1]->menu()->setActiveAction(action("actZoneConstants"));
+        QCOMPARE(frmMain->statusBar()->currentMessage(), QString()); // hints are not shown
 
         auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
         QVERIFY(toolBar);
@@ -238,6 +240,15 @@ private slots:
         if (onCurrentRecord)
             QCOMPARE(TheZone().CurrentZone, ZoneAt(1));
         QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    void helpContentsOpensTheUserGuide()
+    {
+        run("actHelpContents");
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
+        QWidget* guide = form(QStringLiteral("frmHelp"));
+        QVERIFY(guide);
+        QVERIFY(guide->isVisible());
     }
 
     void reportsTakesItsRangeFromTheSelectedRows()
