@@ -58,6 +58,9 @@ QLineEdit* TfrmBackgroundLosses::derivedField(const QString& name, const QString
     QLineEdit* field = inputBox(name, hint);
     field->setReadOnly(true);
     field->setFocusPolicy(Qt::NoFocus);
+    QPalette shaded = field->palette();
+    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
+    field->setPalette(shaded);
     return field;
 }
 

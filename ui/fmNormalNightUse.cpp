@@ -8,6 +8,7 @@
 #include "uPrompts.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -33,7 +34,7 @@ QLabel* resultLabel(const QString& name)
     auto* label = new QLabel(QStringLiteral("Undefined"));
     label->setObjectName(name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(70);
+    label->setMinimumWidth(40);
     return label;
 }
 
@@ -45,6 +46,17 @@ QHBoxLayout* resultRow(QLabel* result)
     row->addWidget(result);
     row->addWidget(new QLabel(QStringLiteral("m³/hr")));
     return row;
+}
+
+// The grid on the left of its group, its sum at the group's lower right.
+void besideGrid(QGroupBox* group, QTableWidget* grid, QLabel* sum)
+{
+    auto* layout = new QHBoxLayout(group);
+    layout->addWidget(grid);
+    auto* right = new QVBoxLayout;
+    right->addStretch();
+    right->addLayout(resultRow(sum));
+    layout->addLayout(right, 1);
 }
 
 QLineEdit* domesticBox(const QString& name)
@@ -94,8 +106,8 @@ void TfrmNormalNightUse::buildWindow()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildGeneralGroup());
     layout->addWidget(buildDomesticGroup());
-    layout->addWidget(buildUnmeteredGroup(), 1);
-    layout->addWidget(buildMeteredGroup(), 1);
+    layout->addWidget(buildUnmeteredGroup());
+    layout->addWidget(buildMeteredGroup());
     layout->addWidget(buildTotalStrip());
     layout->addWidget(buildButtonStrip());
 
@@ -133,7 +145,7 @@ QWidget* TfrmNormalNightUse::buildDomesticGroup()
     layout->addWidget(UnitUse, 1, 2);
     layout->setColumnStretch(3, 1);
     DomNU = resultLabel(QStringLiteral("DomNU"));
-    layout->addLayout(resultRow(DomNU), 2, 0, 1, 4);
+    layout->addLayout(resultRow(DomNU), 1, 3);
 
     for (QLineEdit* box : {Pop, Active, UnitUse})
         connect(box, &QLineEdit::textChanged, this, &TfrmNormalNightUse::DomesticEditChange);
@@ -144,8 +156,17 @@ QTableWidget* TfrmNormalNightUse::buildGrid(const QString& name, const QList<int
 {
     auto* grid = new QTableWidget(0, int(widths.size()));
     grid->setObjectName(name);
+    // A compact font, so the headings fit the columns' fixed widths.
+    QFont compact = grid->font();
+    compact.setPointSizeF(compact.pointSizeF() - 1);
+    grid->setFont(compact);
+    grid->horizontalHeader()->setFont(compact);
+    const int rowHeight = QFontMetrics(compact).height() + 6;
     grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->horizontalHeader()->setFixedHeight(rowHeight + 2);
+    grid->setFixedHeight(grid->horizontalHeader()->height() + 4 * rowHeight +
+                         2 * grid->frameWidth());
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -153,8 +174,13 @@ QTableWidget* TfrmNormalNightUse::buildGrid(const QString& name, const QList<int
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid->setTabKeyNavigation(false);
-    for (int column = 0; column < widths.size(); ++column)
+    int columnsWidth = 0;
+    for (int column = 0; column < widths.size(); ++column) {
         grid->setColumnWidth(column, widths[column]);
+        columnsWidth += widths[column];
+    }
+    grid->setFixedWidth(columnsWidth + grid->verticalScrollBar()->sizeHint().width() +
+                        2 * grid->frameWidth());
     grid->viewport()->installEventFilter(this);
     grid->horizontalHeader()->viewport()->installEventFilter(this);
     grid->installEventFilter(this);
@@ -164,22 +190,18 @@ QTableWidget* TfrmNormalNightUse::buildGrid(const QString& name, const QList<int
 QWidget* TfrmNormalNightUse::buildUnmeteredGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Non-Domestic Night Use (unmetered)"));
-    auto* layout = new QVBoxLayout(group);
     UnmeteredGrid = buildGrid(QStringLiteral("UnmeteredGrid"), {105, 69, 105, 99});
-    layout->addWidget(UnmeteredGrid, 1);
     NonDomNUUnMet = resultLabel(QStringLiteral("NonDomNUUnMet"));
-    layout->addLayout(resultRow(NonDomNUUnMet));
+    besideGrid(group, UnmeteredGrid, NonDomNUUnMet);
     return group;
 }
 
 QWidget* TfrmNormalNightUse::buildMeteredGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Non-Domestic Night Use (metered)"));
-    auto* layout = new QVBoxLayout(group);
     MeteredGrid = buildGrid(QStringLiteral("MeteredGrid"), {102, 140});
-    layout->addWidget(MeteredGrid, 1);
     NonDomNUMet = resultLabel(QStringLiteral("NonDomNUMet"));
-    layout->addLayout(resultRow(NonDomNUMet));
+    besideGrid(group, MeteredGrid, NonDomNUMet);
     return group;
 }
 

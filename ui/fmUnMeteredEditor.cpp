@@ -51,6 +51,9 @@ void TfrmUnMeteredEditor::buildWindow()
     Total->setReadOnly(true);
     Total->setFocusPolicy(Qt::NoFocus);
     Total->setCursor(Qt::ArrowCursor);
+    QPalette shaded = Total->palette();
+    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
+    Total->setPalette(shaded);
     const QStringList labels{QStringLiteral("Description"), QStringLiteral("Number"),
                              QStringLiteral("Unit Use (litres/hr)"),
                              QStringLiteral("Total Use (m³/hr)")};
