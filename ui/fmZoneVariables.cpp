@@ -27,8 +27,7 @@ constexpr int MinimumBoxWidth = 95;
 constexpr int RowGap = 8;
 
 const QString NoRecordMessage =
-    QStringLiteral("The zone holds no measurement record, so there is nothing to store the "
-                   "values in. Add a record with New line first.");
+    QStringLiteral("The zone has no measurement records, so nothing was stored.");
 
 // The narrowest width at which `text` wraps to at most two lines.
 int twoLineWidth(const QFontMetrics& metrics, const QString& text)

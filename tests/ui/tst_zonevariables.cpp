@@ -220,7 +220,7 @@ private slots:
         replaceText("Pop", QStringLiteral("5"));
         QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
         QCOMPARE(Prompts::shownMessages().size(), 1);
-        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("no measurement record")));
+        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("no measurement records")));
         QVERIFY(TheZone().ZoneSaved);
         QVERIFY(dialog()->isVisible());
     }
