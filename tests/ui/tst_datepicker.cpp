@@ -290,25 +290,37 @@ private slots:
         QCOMPARE(calendar()->selectedDate(), loaded);
     }
 
+    void clickingADayPicksIt_data()
+    {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("lastShown");
+        QTest::addColumn<QDate>("picked");
+        QTest::addColumn<QString>("month");
+        QTest::newRow("a day of the month") << "9" << false << QDate(2010, 3, 9) << "March";
+        QTest::newRow("a day of the next month") << "1" << true << QDate(2010, 4, 1) << "April";
+    }
     void clickingADayPicksIt()
     {
+        QFETCH(QString, day);
+        QFETCH(bool, lastShown);
+        QFETCH(QDate, picked);
+        QFETCH(QString, month);
         openPickerOn(QStringLiteral("05/03/2010"));
         auto* view = calendar()->findChild<QTableView*>();
-        QModelIndex ninth;
-        for (int row = 1; row < view->model()->rowCount() && !ninth.isValid(); ++row)
+        QModelIndex cell;
+        for (int row = 1; row < view->model()->rowCount(); ++row)
             for (int column = 0; column < view->model()->columnCount(); ++column) {
                 const QModelIndex index = view->model()->index(row, column);
-                if (index.data().toString() == QLatin1String("9")) {
-                    ninth = index;
-                    break;
-                }
+                if (index.data().toString() == day && (lastShown || !cell.isValid()))
+                    cell = index;
             }
-        QVERIFY(ninth.isValid());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(ninth).center());
-        QCOMPARE(calendar()->selectedDate(), QDate(2010, 3, 9));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QCOMPARE(calendar()->selectedDate(), picked);
+        QCOMPARE(monthCombo()->currentText(), month);
         QCOMPARE(QApplication::focusWidget(), DateFm);
         leaveByTab();
-        QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
+        QCOMPARE(edit("Date")->text(), TDateFm::DateText(picked));
     }
 
     void monthListAndYearSpinKeepTheDay()
