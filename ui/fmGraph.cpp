@@ -1,7 +1,405 @@
 #include "fmGraph.h"
 
+#include "fmDate.h"
+#include "model/uErrors.h"
+#include "model/uGlobals.h"
+#include "uPrint.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace {
+
+constexpr int ClientWidth = 739;
+constexpr int ClientHeight = 414;
+constexpr int ButtonPanelHeight = 35;
+constexpr int MaxDateLabels = 6;
+constexpr qreal PrintedChartWidth = 860; // screen pixels
+constexpr qint64 MSecsPerDay = 24 * 60 * 60 * 1000;
+
+const QColor Silver(192, 192, 192);
+const QColor Green(0, 128, 0);
+
+QFont AxisFont(int pointSize)
+{
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+void StyleAxis(QAbstractAxis& axis, const QString& title)
+{
+    axis.setTitleText(title);
+    axis.setTitleFont(AxisFont(9));
+    axis.setLabelsFont(AxisFont(8));
+    axis.setGridLinePen(QPen(Silver, 1, Qt::SolidLine));
+}
+
+bool AllDigits(QStringView text, qsizetype minLength, qsizetype maxLength)
+{
+    return text.size() >= minLength && text.size() <= maxLength &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Day, month and four-digit year joined by the separator, quoted so that it is read literally.
+QString DateLabelFormat(QString separator)
+{
+    separator.replace(u'\'', QStringLiteral("''"));
+    const QString quoted = u'\'' + separator + u'\'';
+    return QStringLiteral("dd") + quoted + QStringLiteral("MM") + quoted + QStringLiteral("yyyy");
+}
+
+} // namespace
+
+// One dated record's values, as the four series plot them.
+struct TfrmGraph::Point
+{
+    qint64 date; // milliseconds since the epoch, local midnight
+    double excess;
+    double background;
+    double normal;
+    double bursts;
+};
+
+// The chart's series and axes; built the same way for the window and for the printed page.
+struct TfrmGraph::Plot
+{
+    explicit Plot(QChart& chart);
+    void showPage(const std::vector<Point>& points, int page);
+
+    QChart& chart;
+    QLineSeries* excessLine;
+    QLineSeries* backgroundLine;
+    QLineSeries* normalLine;
+    QLineSeries* burstLine;
+    QDateTimeAxis* dateAxis;
+    QValueAxis* flowAxis;
+    QValueAxis* burstAxis;
+
+private:
+    void setDateRange(qint64 first, qint64 last, int count);
+    QLineSeries* addArea(const char* name, const QString& title, const QColor& colour);
+};
+
+TfrmGraph::Plot::Plot(QChart& chart) : chart(chart)
+{
+    chart.setBackgroundBrush(Qt::white);
+    chart.setBackgroundRoundness(0);
+    chart.layout()->setContentsMargins(0, 0, 0, 0);
+    chart.setPlotAreaBackgroundBrush(Qt::white);
+    chart.setPlotAreaBackgroundVisible(true);
+    QFont titleFont = chart.titleFont();
+    titleFont.setPointSize(11);
+    titleFont.setBold(true);
+    chart.setTitleFont(titleFont);
+    chart.legend()->setAlignment(Qt::AlignBottom);
+
+    dateAxis = new QDateTimeAxis(&chart);
+    flowAxis = new QValueAxis(&chart);
+    burstAxis = new QValueAxis(&chart);
+    StyleAxis(*dateAxis, QStringLiteral("Date of Measurement"));
+    StyleAxis(*flowAxis, QStringLiteral("Flow (m³/hr)"));
+    StyleAxis(*burstAxis, QStringLiteral("Estimated Service Pipe Bursts"));
+    burstAxis->setGridLineVisible(false);
+    chart.addAxis(dateAxis, Qt::AlignBottom);
+    chart.addAxis(flowAxis, Qt::AlignLeft);
+    chart.addAxis(burstAxis, Qt::AlignRight);
+
+    // Each band includes those drawn over it, so from the bottom up they read green, red, yellow.
+    excessLine = addArea("Series3", QStringLiteral("Excess Night Flow"), Qt::yellow);
+    backgroundLine = addArea("Series1", QStringLiteral("Background Losses"), Qt::red);
+    normalLine = addArea("Series2", QStringLiteral("Normal Night Use"), Green);
+
+    burstLine = new QLineSeries(&chart);
+    burstLine->setObjectName(QStringLiteral("Series4"));
+    burstLine->setName(QStringLiteral("Estimated Service Pipe Bursts"));
+    burstLine->setPen(QPen(Qt::red, 2));
+    chart.addSeries(burstLine);
+    burstLine->attachAxis(dateAxis);
+    burstLine->attachAxis(burstAxis);
+    for (QLegendMarker* marker : chart.legend()->markers(burstLine))
+        marker->setShape(QLegend::MarkerShapeFromSeries); // a line, not a band
+}
+
+QLineSeries* TfrmGraph::Plot::addArea(const char* name, const QString& title, const QColor& colour)
+{
+    auto* line = new QLineSeries(&chart);
+    auto* area = new QAreaSeries(line);
+    area->setObjectName(QString::fromLatin1(name));
+    area->setName(title);
+    area->setBrush(colour);
+    area->setPen(QPen(colour.darker(125), 1));
+    chart.addSeries(area);
+    area->attachAxis(dateAxis);
+    area->attachAxis(flowAxis);
+    return line;
+}
+
+// The series hold the page's points only, so a page never shows its neighbours' lines.
+void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
+{
+    const auto first = std::min(points.size(), std::size_t(page - 1) * PointsPerPage);
+    const auto last = std::min(points.size(), first + PointsPerPage);
+    QList<QPointF> excess, background, normal, bursts;
+    for (auto i = first; i < last; ++i) {
+        const Point& point = points[i];
+        const auto x = qreal(point.date);
+        excess << QPointF(x, point.excess);
+        background << QPointF(x, point.background);
+        normal << QPointF(x, point.normal);
+        bursts << QPointF(x, point.bursts);
+    }
+    excessLine->replace(excess);
+    backgroundLine->replace(background);
+    normalLine->replace(normal);
+    burstLine->replace(bursts);
+
+    if (first == last) {
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        dateAxis->setRange(today.addDays(-1), today.addDays(1));
+        dateAxis->setTickCount(3);
+        flowAxis->setRange(0, 1);
+        burstAxis->setRange(0, 1);
+        return;
+    }
+    setDateRange(points[first].date, points[last - 1].date, int(last - first));
+
+    double maxFlow = 0;
+    double minBursts = points[first].bursts;
+    double maxBursts = minBursts;
+    for (auto i = first; i < last; ++i) {
+        maxFlow = std::max({maxFlow, points[i].excess, points[i].background, points[i].normal});
+        minBursts = std::min(minBursts, points[i].bursts);
+        maxBursts = std::max(maxBursts, points[i].bursts);
+    }
+    flowAxis->setRange(0, maxFlow > 0 ? maxFlow : 1);
+    flowAxis->applyNiceNumbers();
+    flowAxis->setMin(0);
+    if (minBursts == maxBursts) {
+        minBursts -= 1;
+        maxBursts += 1;
+    }
+    burstAxis->setRange(minBursts, maxBursts);
+    burstAxis->applyNiceNumbers();
+}
+
+void TfrmGraph::Plot::setDateRange(qint64 first, qint64 last, int count)
+{
+    if (first == last) {
+        // One date: a day either side, with a label on each day.
+        first -= MSecsPerDay;
+        last += MSecsPerDay;
+        count = 3;
+    }
+    dateAxis->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+    dateAxis->setTickCount(std::clamp(count, 2, MaxDateLabels));
+}
+
 TfrmGraph::TfrmGraph(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmGraph"));
     setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Night Flow Analysis Graph"));
+
+    auto* chart = new QChart();
+    chart->setAnimationOptions(QChart::AllAnimations);
+    LeakageChart = new QChartView(chart, this); // the view owns the chart
+    LeakageChart->setObjectName(QStringLiteral("LeakageChart"));
+    LeakageChart->setRenderHint(QPainter::Antialiasing);
+    LeakageChart->setRubberBand(QChartView::RectangleRubberBand);
+    plot = std::make_unique<Plot>(*chart);
+    plot->showPage(points, page);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(LeakageChart, 1);
+    layout->addWidget(buildButtonPanel());
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, CloseBtn, &QPushButton::click);
+
+    resize(ClientWidth, ClientHeight);
+}
+
+TfrmGraph::~TfrmGraph() = default;
+
+QWidget* TfrmGraph::buildButtonPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(ButtonPanelHeight);
+    const auto button = [panel](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, panel);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    PrevBtn = button(QStringLiteral("Prev"), "PrevBtn");
+    NextBtn = button(QStringLiteral("Next"), "NextBtn");
+    PrintBtn = button(QStringLiteral("Print"), "PrintBtn");
+    CloseBtn = button(QStringLiteral("&Close"), "CloseBtn");
+    connect(PrevBtn, &QPushButton::clicked, this, &TfrmGraph::PrevBtnClick);
+    connect(NextBtn, &QPushButton::clicked, this, &TfrmGraph::NextBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, &TfrmGraph::PrintBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &TfrmGraph::CloseBtnClick);
+
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(PrevBtn);
+    row->addWidget(NextBtn);
+    row->addWidget(PrintBtn);
+    row->addStretch();
+    row->addWidget(CloseBtn);
+    return panel;
+}
+
+void TfrmGraph::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!centred) {
+        centreOnMainWindow();
+        centred = true;
+    }
+    CloseBtn->setFocus();
+    FormShow();
+}
+
+void TfrmGraph::centreOnMainWindow()
+{
+    if (QWidget* owner = parentWidget())
+        move(owner->geometry().center() - rect().center());
+}
+
+bool TfrmGraph::TryReadMeasureDate(const QString& text, const QString& separator, QDate& date)
+{
+    const QStringList parts =
+        text.trimmed().split(separator.isEmpty() ? QStringLiteral("/") : separator);
+    if (parts.size() != 3 || !AllDigits(parts[0], 1, 2) || !AllDigits(parts[1], 1, 2) ||
+        !AllDigits(parts[2], 4, 4))
+        return false;
+    date = QDate(parts[2].toInt(), parts[1].toInt(), parts[0].toInt());
+    return date.isValid();
+}
+
+QDate TfrmGraph::ReadMeasureDate(const QString& text, const QString& separator)
+{
+    QDate date;
+    if (!TryReadMeasureDate(text, separator, date))
+        throw ConversionError(QStringLiteral("''%1'' is not a valid date").arg(text));
+    return date;
+}
+
+void TfrmGraph::FormShow()
+{
+    plot->chart.setTitle(TheZone().Constants.ZoneName);
+    points.clear();
+    const QString separator = TDateFm::DateSeparator();
+    plot->dateAxis->setFormat(DateLabelFormat(separator));
+    const ZoneRec* unreadable = nullptr;
+    for (const auto& record : TheZone().Records) {
+        if (record->MeasureDate.isEmpty())
+            continue;
+        QDate date;
+        if (!TryReadMeasureDate(record->MeasureDate, separator, date)) {
+            unreadable = record.get();
+            break;
+        }
+        const Point point{QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch(),
+                          record->ExcessNF + record->CalcBackLoss + record->NormNightUse,
+                          record->CalcBackLoss + record->NormNightUse, record->NormNightUse,
+                          record->ESPB};
+        // After every point of an earlier or equal date, so equal dates keep list order.
+        const auto at =
+            std::upper_bound(points.begin(), points.end(), point.date,
+                             [](qint64 date, const Point& other) { return date < other.date; });
+        points.insert(at, point);
+    }
+    page = std::min(page, PageCount());
+    showPage();
+    // The window still opens, with the records before the unreadable one.
+    if (unreadable)
+        ReadMeasureDate(unreadable->MeasureDate, separator);
+}
+
+int TfrmGraph::PageCount() const
+{
+    return std::max(1, int((points.size() + PointsPerPage - 1) / PointsPerPage));
+}
+
+void TfrmGraph::showPage()
+{
+    plot->showPage(points, page);
+}
+
+void TfrmGraph::NextBtnClick()
+{
+    PrevBtn->setEnabled(true);
+    page = std::min(page + 1, PageCount());
+    if (page == PageCount())
+        NextBtn->setEnabled(false);
+    showPage();
+}
+
+void TfrmGraph::PrevBtnClick()
+{
+    NextBtn->setEnabled(true);
+    page = std::max(page - 1, 1);
+    if (page == 1)
+        PrevBtn->setEnabled(false);
+    showPage();
+}
+
+void TfrmGraph::PrintBtnClick()
+{
+    PrintOnDefaultPrinter(this, TheZone().Constants.ZoneName, QPageLayout::Landscape,
+                          [this](QPrinter& printer) { renderPage(printer); });
+}
+
+// Draws the current page on a chart of its own, laid out in the page's proportions at screen
+// scale, so the printout fills the page and is not caught in the middle of an animation.
+void TfrmGraph::renderPage(QPrinter& printer) const
+{
+    QGraphicsScene scene;
+    auto* chart = new QChart();
+    scene.addItem(chart); // the scene owns the chart
+    Plot printed(*chart);
+    chart->setTitle(plot->chart.title());
+    printed.dateAxis->setFormat(plot->dateAxis->format());
+    printed.showPage(points, page);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return; // the printer's state reports the failure
+    // Laid out a little narrower than the page at screen scale, so its text prints at a size
+    // that reads well from a sheet.
+    const QRectF target(0, 0, printer.width(), printer.height());
+    const QSizeF size = target.size() * (PrintedChartWidth / target.width());
+    chart->resize(size);
+    // The chart lays itself out on posted requests, which no event loop serves here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scene.setSceneRect(QRectF(QPointF(0, 0), size));
+    scene.render(&painter, target, scene.sceneRect(), Qt::KeepAspectRatio);
+}
+
+void TfrmGraph::CloseBtnClick()
+{
+    close();
 }

@@ -1,11 +1,62 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+#include <vector>
 
+class QChart;
+class QChartView;
+class QDate;
+class QPrinter;
+class QPushButton;
+
+// The night flow chart: for every dated record, three stacked flow bands (normal night use,
+// background losses, excess night flow) and the burst count on a second axis, against the
+// measurement date. Ten points a page. Filled from the stored results each time it is shown.
 class TfrmGraph : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TfrmGraph(QWidget* parent = nullptr);
+    ~TfrmGraph() override;
+
+    static constexpr int PointsPerPage = 10;
+
+    // Reads a measurement date: day and month of one or two digits and a four-digit year, in
+    // that order, joined by `separator` ("/" when empty); blanks around the text are ignored.
+    static bool TryReadMeasureDate(const QString& text, const QString& separator, QDate& date);
+    // The same; throws ConversionError "''text'' is not a valid date" for any other text.
+    static QDate ReadMeasureDate(const QString& text, const QString& separator);
+
+    void FormShow();
+    void PrevBtnClick();
+    void NextBtnClick();
+    void PrintBtnClick();
+    void CloseBtnClick();
+
+    int Page() const { return page; }
+    int PageCount() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Plot;
+    struct Point;
+
+    QWidget* buildButtonPanel();
+    void showPage();
+    void renderPage(QPrinter& printer) const;
+    void centreOnMainWindow();
+
+    std::vector<Point> points;
+    std::unique_ptr<Plot> plot;
+    QChartView* LeakageChart = nullptr;
+    QPushButton* PrevBtn = nullptr;
+    QPushButton* NextBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    int page = 1;
+    bool centred = false;
 };

@@ -1,0 +1,344 @@
+#include "guitest.h"
+
+#include "fmDate.h"
+#include "fmGraph.h"
+#include "model/uCalc.h"
+#include "model/uErrors.h"
+#include "model/uGlobals.h"
+#include "uForms.h"
+
+#include <QAreaSeries>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
+
+namespace {
+
+QChart* chart()
+{
+    return frmGraph->findChild<QChartView*>(QStringLiteral("LeakageChart"))->chart();
+}
+
+QAbstractSeries* series(const QString& name)
+{
+    for (QAbstractSeries* s : chart()->series())
+        if (s->objectName() == name)
+            return s;
+    return nullptr;
+}
+
+QList<QPointF> points(const QString& name)
+{
+    QAbstractSeries* s = series(name);
+    if (auto* area = qobject_cast<QAreaSeries*>(s))
+        return area->upperSeries()->points();
+    return qobject_cast<QXYSeries*>(s)->points();
+}
+
+QList<double> yValues(const QString& name)
+{
+    QList<double> values;
+    for (const QPointF& p : points(name))
+        values << p.y();
+    return values;
+}
+
+QPushButton* button(const char* name)
+{
+    return frmGraph->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QDateTimeAxis* dateAxis()
+{
+    return qobject_cast<QDateTimeAxis*>(chart()->axes(Qt::Horizontal).constFirst());
+}
+
+qreal x(const QDate& date)
+{
+    return qreal(QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch());
+}
+
+// A record with this date whose results are all `value` (the burst count is value + 0.5).
+ZoneRec& addRecord(const QString& date, double value = 1)
+{
+    AppendZoneRecord();
+    ZoneRec& record = *ZoneAt(TheZone().RecordCount() - 1);
+    record.MeasureDate = date;
+    record.NormNightUse = value;
+    record.CalcBackLoss = value;
+    record.ExcessNF = value;
+    record.ESPB = value + 0.5;
+    return record;
+}
+
+// Records dated 1 to `count` January 2024, listed latest first.
+void addJanuaryRecords(int count)
+{
+    for (int day = count; day >= 1; --day)
+        addRecord(QStringLiteral("%1/01/2024").arg(day, 2, 10, QLatin1Char('0')), day);
+}
+
+} // namespace
+
+class TestGraph : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Prompts::clear();
+        ResetZoneState();
+        TDateFm::OverrideDateSeparator(QStringLiteral("/"));
+        CreateForms();
+        ReleaseAllRecords();
+    }
+    void cleanup()
+    {
+        DestroyForms();
+        TDateFm::OverrideDateSeparator(QString());
+    }
+
+    void plotsTheExampleRecord()
+    {
+        TheZone().Constants.ZoneName = QStringLiteral("North Hill");
+        ZoneRec& record = addRecord(QStringLiteral("05/03/2024"));
+        record.AZNP = 45;
+        record.MainsLength = 20;
+        record.NumConnections = 1500;
+        record.NumProperties = 1600;
+        record.Population = 6000;
+        record.MeasuredMinNF = 30;
+        record.UnMetered.front()->NumOff = 10;
+        record.UnMetered.front()->Use = 50;
+        record.Metered.front()->Use = 1.2;
+        CalcResults(record, TheZone().Constants);
+        ShowForm(frmGraph);
+
+        QCOMPARE(chart()->title(), QStringLiteral("North Hill"));
+        const qreal date = x(QDate(2024, 3, 5));
+        QCOMPARE(points("Series3").size(), 1);
+        QCOMPARE(points("Series3").front().x(), date);
+        QCOMPARE(points("Series4").front().x(), date);
+        QVERIFY(qAbs(yValues("Series3").front() - 30) < 1e-9);
+        QVERIFY(qAbs(yValues("Series1").front() - 11.1913) < 1e-3);
+        QVERIFY(qAbs(yValues("Series2").front() - 5.3) < 1e-9);
+        QVERIFY(qAbs(yValues("Series4").front() - 12.3913) < 1e-3);
+    }
+
+    void seriesAreDrawnInOrderWithTheirTitlesAndAxes()
+    {
+        ShowForm(frmGraph);
+        const QList<QAbstractSeries*> all = chart()->series();
+        QStringList names, titles;
+        for (QAbstractSeries* s : all) {
+            names << s->objectName();
+            titles << s->name();
+        }
+        QCOMPARE(names, (QStringList{"Series3", "Series1", "Series2", "Series4"}));
+        QCOMPARE(titles, (QStringList{"Excess Night Flow", "Background Losses", "Normal Night Use",
+                                      "Estimated Service Pipe Bursts"}));
+        QCOMPARE(qobject_cast<QAreaSeries*>(all[0])->brush().color(), QColor(Qt::yellow));
+        QCOMPARE(qobject_cast<QAreaSeries*>(all[1])->brush().color(), QColor(Qt::red));
+        QCOMPARE(qobject_cast<QAreaSeries*>(all[2])->brush().color(), QColor(0, 128, 0));
+        QVERIFY(!qobject_cast<QAreaSeries*>(all[0])->lowerSeries());
+        auto* bursts = qobject_cast<QLineSeries*>(all[3]);
+        QCOMPARE(bursts->pen().width(), 2);
+        QCOMPARE(bursts->color(), QColor(Qt::red));
+        QCOMPARE(bursts->attachedAxes().constLast()->alignment(), Qt::AlignRight);
+        QCOMPARE(chart()->legend()->alignment(), Qt::AlignBottom);
+
+        auto* flowAxis = qobject_cast<QValueAxis*>(chart()->axes(Qt::Vertical, all[0]).front());
+        QCOMPARE(flowAxis->alignment(), Qt::AlignLeft);
+        QCOMPARE(flowAxis->titleText(), QStringLiteral("Flow (m³/hr)"));
+        QCOMPARE(flowAxis->min(), 0.0);
+        QCOMPARE(dateAxis()->titleText(), QStringLiteral("Date of Measurement"));
+        QCOMPARE(bursts->attachedAxes().constLast()->titleText(),
+                 QStringLiteral("Estimated Service Pipe Bursts"));
+    }
+
+    void dateLabelsUseTheRegionalSeparator()
+    {
+        TDateFm::OverrideDateSeparator(QStringLiteral("."));
+        addRecord(QStringLiteral("07.08.2023"));
+        ShowForm(frmGraph);
+        QCOMPARE(points("Series4").size(), 1);
+        QCOMPARE(points("Series4").front().x(), x(QDate(2023, 8, 7)));
+        QCOMPARE(dateAxis()->min().toString(dateAxis()->format()), QStringLiteral("06.08.2023"));
+        QCOMPARE(dateAxis()->format(), QStringLiteral("dd'.'MM'.'yyyy"));
+    }
+
+    void undatedRecordsAreSkippedAndDatesSorted()
+    {
+        addRecord(QStringLiteral("03/01/2024"), 1);
+        addRecord(QString(), 2);
+        addRecord(QStringLiteral("01/01/2024"), 3);
+        addRecord(QStringLiteral("03/01/2024"), 4);
+        ShowForm(frmGraph);
+
+        QCOMPARE(yValues("Series2"), (QList<double>{3, 1, 4}));
+        QCOMPARE(yValues("Series4"), (QList<double>{3.5, 1.5, 4.5}));
+        const QList<QPointF> plotted = points("Series3");
+        QCOMPARE(plotted[0].x(), x(QDate(2024, 1, 1)));
+        QCOMPARE(plotted[1].x(), x(QDate(2024, 1, 3)));
+        QCOMPARE(plotted[2].x(), x(QDate(2024, 1, 3)));
+    }
+
+    void undatedZoneShowsAnEmptyChartOnOnePage()
+    {
+        addRecord(QString());
+        ShowForm(frmGraph);
+        for (const char* name : {"Series1", "Series2", "Series3", "Series4"})
+            QVERIFY(points(name).isEmpty());
+        QCOMPARE(frmGraph->PageCount(), 1);
+    }
+
+    void badDateIsReportedAndEarlierRecordsStayPlotted()
+    {
+        addRecord(QStringLiteral("02/01/2024"), 1);
+        addRecord(QStringLiteral("31/02/2024"), 2);
+        addRecord(QStringLiteral("01/01/2024"), 3);
+        ShowForm(frmGraph);
+
+        QCOMPARE(Prompts::lastMessage(), QStringLiteral("''31/02/2024'' is not a valid date."));
+        QVERIFY(frmGraph->isVisible());
+        QCOMPARE(yValues("Series3"), QList<double>{3});
+        QCOMPARE(yValues("Series1"), QList<double>{2});
+        QCOMPARE(yValues("Series2"), QList<double>{1});
+        QCOMPARE(yValues("Series4"), QList<double>{1.5});
+    }
+
+    void readsDayMonthYear_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("picker form") << "05/03/2024"
+                                     << "/" << QDate(2024, 3, 5);
+        QTest::newRow("day first whatever the locale") << "12/11/2024"
+                                                       << "/" << QDate(2024, 11, 12);
+        QTest::newRow("one-digit day and month") << "5/3/2024"
+                                                 << "/" << QDate(2024, 3, 5);
+        QTest::newRow("dot separator") << "29.02.2024"
+                                       << "." << QDate(2024, 2, 29);
+        QTest::newRow("blanks around") << " 05-03-2024 "
+                                       << "-" << QDate(2024, 3, 5);
+        QTest::newRow("two-digit year") << "05/03/24"
+                                        << "/" << QDate();
+        QTest::newRow("two parts") << "05/03"
+                                   << "/" << QDate();
+        QTest::newRow("other separator") << "05.03.2024"
+                                         << "/" << QDate();
+        QTest::newRow("not a leap year") << "29/02/2023"
+                                         << "/" << QDate();
+        QTest::newRow("month 13") << "01/13/2024"
+                                  << "/" << QDate();
+        QTest::newRow("letters") << "5th/03/2024"
+                                 << "/" << QDate();
+        QTest::newRow("year zero") << "01/01/0000"
+                                   << "/" << QDate();
+    }
+    void readsDayMonthYear()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(QDate, date);
+        if (date.isValid()) {
+            QCOMPARE(TfrmGraph::ReadMeasureDate(text, separator), date);
+            return;
+        }
+        try {
+            TfrmGraph::ReadMeasureDate(text, separator);
+            QFAIL("the date was accepted");
+        } catch (const ConversionError& error) {
+            QCOMPARE(error.message(), QStringLiteral("''%1'' is not a valid date").arg(text));
+        }
+    }
+
+    void elevenDatedRecordsGiveTwoPages()
+    {
+        addJanuaryRecords(11);
+        ShowForm(frmGraph);
+        QCOMPARE(frmGraph->PageCount(), 2);
+        QCOMPARE(frmGraph->Page(), 1);
+        QCOMPARE(yValues("Series2"), (QList<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(dateAxis()->min(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        QCOMPARE(dateAxis()->max(), QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+
+        QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
+        QCOMPARE(frmGraph->Page(), 2);
+        QVERIFY(!button("NextBtn")->isEnabled());
+        QVERIFY(button("PrevBtn")->isEnabled());
+        for (const char* name : {"Series1", "Series2", "Series3", "Series4"})
+            QCOMPARE(points(name).size(), 1);
+        QCOMPARE(points("Series4").front(), QPointF(x(QDate(2024, 1, 11)), 11.5));
+        const QDateTime eleventh(QDate(2024, 1, 11), QTime(0, 0));
+        QVERIFY(dateAxis()->min() < eleventh && eleventh < dateAxis()->max());
+
+        QTest::mouseClick(button("PrevBtn"), Qt::LeftButton);
+        QCOMPARE(frmGraph->Page(), 1);
+        QVERIFY(!button("PrevBtn")->isEnabled());
+        QVERIFY(button("NextBtn")->isEnabled());
+    }
+
+    void tenOrFewerPointsStayOnPageOne()
+    {
+        addJanuaryRecords(10);
+        ShowForm(frmGraph);
+        QVERIFY(button("NextBtn")->isEnabled());
+        QVERIFY(button("PrevBtn")->isEnabled());
+        QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
+        QCOMPARE(frmGraph->Page(), 1);
+        QVERIFY(!button("NextBtn")->isEnabled());
+        QTest::mouseClick(button("PrevBtn"), Qt::LeftButton);
+        QCOMPARE(frmGraph->Page(), 1);
+        QVERIFY(!button("PrevBtn")->isEnabled());
+    }
+
+    void showingAgainRefillsButKeepsThePage()
+    {
+        addJanuaryRecords(11);
+        ShowForm(frmGraph);
+        QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
+        QTest::mouseClick(button("CloseBtn"), Qt::LeftButton);
+        QVERIFY(!frmGraph->isVisible());
+
+        addRecord(QStringLiteral("12/01/2024"));
+        ShowForm(frmGraph);
+        QCOMPARE(points("Series4").size(), 2);
+        QCOMPARE(frmGraph->Page(), 2);
+        QVERIFY(!button("NextBtn")->isEnabled());
+
+        // Fewer pages than the one it was left on: it shows the last page.
+        QTest::mouseClick(button("CloseBtn"), Qt::LeftButton);
+        RemoveZoneRecord(0);
+        RemoveZoneRecord(0);
+        ShowForm(frmGraph);
+        QCOMPARE(frmGraph->PageCount(), 1);
+        QCOMPARE(frmGraph->Page(), 1);
+    }
+
+    void notRefilledWhileOpen()
+    {
+        addRecord(QStringLiteral("01/01/2024"));
+        ShowForm(frmGraph);
+        addRecord(QStringLiteral("02/01/2024"));
+        ShowForm(frmGraph); // the Graphs command again, while the chart is open
+        QCOMPARE(points("Series4").size(), 1);
+    }
+
+    void escapeClosesAndCloseHasTheFocus()
+    {
+        ShowForm(frmGraph);
+        QVERIFY(QTest::qWaitForWindowActive(frmGraph));
+        QCOMPARE(QApplication::focusWidget(), button("CloseBtn"));
+        QTest::keyClick(frmGraph, Qt::Key_Escape);
+        QVERIFY(!frmGraph->isVisible());
+    }
+};
+
+KORVANE_GUI_TEST_MAIN(TestGraph)
+#include "tst_graph.moc"
