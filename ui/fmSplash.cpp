@@ -126,11 +126,40 @@ void TfrmSplash::mousePressEvent(QMouseEvent* event)
 
 bool TfrmSplash::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched)) {
+    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched) &&
+        watched->parent() == this) {
         AnyWhereClick();
         return true;
     }
+    // A message box shown during start-up stays in front, so it can be read and answered.
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && !window->isModal())
+            keepOnTop();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// Without a window manager that honours "stay on top", a window shown later would cover the
+// splash. Raise it again once that window is mapped, that is when the event loop next runs.
+void TfrmSplash::keepOnTop()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            raise();
+    });
+}
+
+void TfrmSplash::showEvent(QShowEvent* event)
+{
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void TfrmSplash::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
 }
 
 std::unique_ptr<TfrmSplash> ShowSplashScreen()

@@ -22,9 +22,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FormCreate();
+    void keepOnTop();
     QLabel* addLabel(const QString& name, int top, int height, const QString& text,
                      const QFont& font);
 
