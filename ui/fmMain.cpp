@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString dataFileFilter = QStringLiteral("Data Files (*.zmd *.ZMD)");
