@@ -1,5 +1,6 @@
 #include "uBatchCsv.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -13,10 +14,26 @@ bool needsQuotes(QStringView text)
     return false;
 }
 
+// ASCII without a character that needs quoting: the field is the text, byte for byte.
+bool isPlainField(QStringView text)
+{
+    bool plain = true;
+    for (const QChar c : text)
+        plain &= c.unicode() < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
+    return plain;
+}
+
 } // namespace
 
 void AppendCsvField(std::string& line, QStringView text)
 {
+    if (isPlainField(text)) {
+        const std::size_t start = line.size();
+        line.resize(start + std::size_t(text.size()));
+        std::transform(text.begin(), text.end(), line.begin() + std::ptrdiff_t(start),
+                       [](QChar c) { return char(c.unicode()); });
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     if (!needsQuotes(text)) {
         line.append(utf8.constData(), std::size_t(utf8.size()));

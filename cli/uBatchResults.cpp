@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,15 +24,15 @@ const char* const header = "file,record,reference,date,aznp,measured_min_nf,main
                            "connections,properties,population,background_losses,"
                            "normal_night_use,expected_nf,excess_nf,espb\n";
 
-// What one file gives: its CSV lines, or the message of its failure.
+// What one file gives: its CSV lines in one or more parts, or the message of its failure.
 struct FileOutcome
 {
-    std::string csv;
+    std::vector<std::string> csv;
     QString error;
 };
 
-void appendRecord(std::string& out, const std::string& fileField, int position, ZoneRec& record,
-                  const ZoneConstants& constants)
+void appendRecord(std::string& out, const std::string& fileField, std::size_t position,
+                  ZoneRec& record, const ZoneConstants& constants)
 {
     CalcResults(record, constants);
     out += fileField;
@@ -57,18 +59,67 @@ void appendRecord(std::string& out, const std::string& fileField, int position, 
     out += '\n';
 }
 
-FileOutcome processFile(const QString& fileName)
+// The lines of the records [first, last), counted from 0. Each record is released once it is
+// written, so that the parts also free a large zone in parallel.
+std::string recordLines(Zone& zone, const std::string& fileField, std::size_t first,
+                        std::size_t last)
+{
+    constexpr std::size_t typicalLine = 160;
+    std::string out;
+    out.reserve((last - first) * (typicalLine + fileField.size()));
+    for (std::size_t i = first; i < last; ++i) {
+        appendRecord(out, fileField, i + 1, *zone.Records[i], zone.Constants);
+        zone.Records[i].reset();
+    }
+    return out;
+}
+
+// Computes and formats the zone's records in up to `threads` parts at once; a part is worth
+// its own thread from a few thousand records on. Where no further thread can be started, this
+// thread does the remaining parts itself.
+std::vector<std::string> zoneLines(Zone& zone, const std::string& fileField, int threads)
+{
+    constexpr std::size_t leastPart = 4096;
+    const std::size_t count = zone.Records.size();
+    const std::size_t parts =
+        std::clamp<std::size_t>(count / leastPart, 1, std::size_t(std::max(threads, 1)));
+    zone.CurrentZone = nullptr; // the records go as they are written
+    std::vector<std::string> lines(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    const auto writePart = [&](std::size_t part) {
+        try {
+            lines[part] =
+                recordLines(zone, fileField, count * part / parts, count * (part + 1) / parts);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        std::size_t part = 1;
+        try {
+            for (; part < parts; ++part)
+                helpers.emplace_back(writePart, part);
+        } catch (const std::system_error&) {
+            for (; part < parts; ++part)
+                writePart(part);
+        }
+        writePart(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    return lines;
+}
+
+FileOutcome processFile(const QString& fileName, int threads)
 {
     FileOutcome outcome;
     try {
         Zone zone = LoadZone(fileName);
         std::string fileField;
         AppendCsvField(fileField, fileName);
-        constexpr std::size_t typicalLine = 160;
-        outcome.csv.reserve(zone.Records.size() * (typicalLine + fileField.size()));
-        int position = 0;
-        for (const auto& record : zone.Records)
-            appendRecord(outcome.csv, fileField, ++position, *record, zone.Constants);
+        outcome.csv = zoneLines(zone, fileField, threads);
     } catch (const KorvaneError& error) {
         outcome.csv.clear();
         outcome.error = error.message();
@@ -83,7 +134,8 @@ FileOutcome processFile(const QString& fileName)
 bool report(const QString& fileName, const FileOutcome& outcome)
 {
     if (outcome.error.isNull()) {
-        WriteOut(outcome.csv);
+        for (const std::string& part : outcome.csv)
+            WriteOut(part);
         return true;
     }
     WriteError(fileName + QStringLiteral(": ") + outcome.error);
@@ -94,7 +146,9 @@ bool report(const QString& fileName, const FileOutcome& outcome)
 class ParallelFiles
 {
 public:
-    explicit ParallelFiles(const QStringList& files) : m_files(files), m_outcomes(files.size()) {}
+    ParallelFiles(const QStringList& files, int threadsPerFile)
+        : m_files(files), m_threadsPerFile(threadsPerFile), m_outcomes(files.size())
+    {}
 
     void work()
     {
@@ -102,7 +156,7 @@ public:
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_outcomes.size())
                 return;
-            FileOutcome outcome = processFile(m_files[qsizetype(index)]);
+            FileOutcome outcome = processFile(m_files[qsizetype(index)], m_threadsPerFile);
             {
                 const std::lock_guard lock(m_mutex);
                 m_outcomes[index] = std::move(outcome);
@@ -122,6 +176,7 @@ public:
 
 private:
     const QStringList& m_files;
+    const int m_threadsPerFile;
     std::vector<std::optional<FileOutcome>> m_outcomes;
     std::atomic<std::size_t> m_next{0};
     std::mutex m_mutex;
@@ -137,11 +192,11 @@ int RunResults(const QStringList& files, int jobs)
     const int workerCount = std::min<qsizetype>(jobs, files.size());
     if (workerCount <= 1) {
         for (const QString& file : files)
-            allRead = report(file, processFile(file)) && allRead;
+            allRead = report(file, processFile(file, jobs)) && allRead;
         return allRead ? 0 : 1;
     }
 
-    ParallelFiles parallel(files);
+    ParallelFiles parallel(files, jobs / workerCount);
     std::vector<std::jthread> workers;
     workers.reserve(std::size_t(workerCount));
     for (int i = 0; i < workerCount; ++i)

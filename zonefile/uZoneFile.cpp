@@ -11,11 +11,21 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,7 +149,7 @@ class ZoneFileParser
 {
 public:
     ZoneFileParser(QByteArrayView content, const QString& fileName)
-        : m_next(content.data()), m_end(content.data() + content.size()),
+        : m_content(content), m_next(content.data()), m_end(content.data() + content.size()),
           m_utf8(content.startsWith(Utf8Bom)), m_fileName(fileName)
     {}
 
@@ -149,17 +159,29 @@ public:
         readConstants(zone.Constants);
         nextLine(); // the first record's header
         QByteArrayView line = nextLine();
+        // A helper thread reads the records of a large file's second half from a record
+        // header near its middle. Its records are taken over when the reading here arrives at
+        // that very line; otherwise, or when it failed, they are read again here.
+        const char* const ahead = recordStartNearMiddle();
+        Records aheadRecords;
+        bool aheadFailed = false;
+        std::optional<std::jthread> helper;
+        if (ahead)
+            helper = readAhead(ahead, aheadRecords, aheadFailed);
         while (!atEnd()) {
-            zone.Records.push_back(std::make_unique<ZoneRec>());
-            ZoneRec& record = *zone.Records.back();
-            // A record that starts with the unmetered header has no variable lines.
-            if (!sameLine(line, UnMeteredHeader)) {
-                readVariables(record, line);
-                nextLine(); // the unmetered header
+            if (helper && line.data() >= ahead) {
+                const bool arrived = line.data() == ahead;
+                if (!arrived)
+                    helper->request_stop();
+                helper->join();
+                helper.reset();
+                if (arrived && !aheadFailed) {
+                    std::move(aheadRecords.begin(), aheadRecords.end(),
+                              std::back_inserter(zone.Records));
+                    break;
+                }
             }
-            line = readUnMetered(record, nextLine());
-            line = readMetered(record, nextLine());
-            line = nextLine();
+            line = readRecord(zone.Records, line);
         }
         zone.CurrentZone = zone.FirstZone();
         zone.ZoneSaved = true;
@@ -185,6 +207,66 @@ private:
     }
 
     bool atEnd() const { return m_next == m_end; }
+
+    using Records = std::vector<std::unique_ptr<ZoneRec>>;
+
+    // Reads the record that starts with `line`; returns the line after the next header.
+    QByteArrayView readRecord(Records& records, QByteArrayView line)
+    {
+        ZoneRec& record = *records.emplace_back(std::make_unique<ZoneRec>());
+        // A record that starts with the unmetered header has no variable lines.
+        if (!sameLine(line, UnMeteredHeader)) {
+            readVariables(record, line);
+            nextLine(); // the unmetered header
+        }
+        readUnMetered(record, nextLine());
+        readMetered(record, nextLine());
+        return nextLine();
+    }
+
+    // The start of the line after a record header near the middle of the rest of a large
+    // file, when another thread can read from there; else null.
+    const char* recordStartNearMiddle() const
+    {
+        constexpr std::ptrdiff_t leastHalf = 4 << 20;
+        if (m_end - m_next < 2 * leastHalf || std::thread::hardware_concurrency() < 2)
+            return nullptr;
+        const std::string_view rest(m_next, std::size_t(m_end - m_next));
+        const std::string_view header(VariablesHeader.data(), std::size_t(VariablesHeader.size()));
+        for (std::size_t at = rest.find(header, rest.size() / 2); at != rest.npos;
+             at = rest.find(header, at + 1)) {
+            std::size_t after = at + header.size();
+            if (rest[at - 1] != '\n')
+                continue;
+            if (after < rest.size() && rest[after] == '\r')
+                ++after;
+            if (after < rest.size() && rest[after] == '\n')
+                return after + 1 < rest.size() ? m_next + after + 1 : nullptr;
+        }
+        return nullptr;
+    }
+
+    // Starts reading the records from `start` to the end on another thread, as this reader
+    // would once it arrived there; no thread when none can be started.
+    std::optional<std::jthread> readAhead(const char* start, Records& records, bool& failed) const
+    {
+        const auto readRest = [this, start, &records, &failed](std::stop_token stop) {
+            try {
+                ZoneFileParser reader(m_content, m_fileName);
+                reader.m_next = start;
+                QByteArrayView line = reader.nextLine();
+                while (!reader.atEnd() && !stop.stop_requested())
+                    line = reader.readRecord(records, line);
+            } catch (...) {
+                failed = true;
+            }
+        };
+        try {
+            return std::jthread(readRest);
+        } catch (const std::system_error&) {
+            return std::nullopt;
+        }
+    }
 
     void readConstants(ZoneConstants& constants)
     {
@@ -213,32 +295,33 @@ private:
     }
 
     // Reads unmetered items up to the metered header, which ends the list even past the end
-    // of the file: there the missing NumOff stops the reading. Returns the metered header.
-    QByteArrayView readUnMetered(ZoneRec& record, QByteArrayView line)
+    // of the file: there the missing NumOff stops the reading.
+    void readUnMetered(ZoneRec& record, QByteArrayView line)
     {
+        record.UnMetered.reserve(m_lastUnMeteredCount);
         while (!sameLine(line, MeteredHeader)) {
             auto item = std::make_unique<UnmeteredRec>();
-            item->Description = textOf(line);
+            item->Description = textOf(line, sharedText(m_unMeteredTexts, record.UnMetered.size()));
             item->NumOff = integerOf(nextLine());
             item->Use = doubleOf(nextLine());
             record.UnMetered.push_back(std::move(item));
             line = nextLine();
         }
-        return line;
+        m_lastUnMeteredCount = record.UnMetered.size();
     }
 
-    // Reads metered items up to the next record's header or the end of the file; returns the
-    // line that ended the list.
-    QByteArrayView readMetered(ZoneRec& record, QByteArrayView line)
+    // Reads metered items up to the next record's header or the end of the file.
+    void readMetered(ZoneRec& record, QByteArrayView line)
     {
+        record.Metered.reserve(m_lastMeteredCount);
         while (!sameLine(line, VariablesHeader) && !atEnd()) {
             auto item = std::make_unique<MeteredRec>();
-            item->Description = textOf(line);
+            item->Description = textOf(line, sharedText(m_meteredTexts, record.Metered.size()));
             item->Use = doubleOf(nextLine());
             record.Metered.push_back(std::move(item));
             line = nextLine();
         }
-        return line;
+        m_lastMeteredCount = record.Metered.size();
     }
 
     // The value part of a "Key = value" line: everything from the second character after the
@@ -275,9 +358,38 @@ private:
 
     QString textOf(QByteArrayView line) { return decode(valueOf(line)); }
 
+    // The records of a zone mostly list the same uses as the record before, so a use's
+    // description shares the storage of the one in the same place of the previous list when
+    // their bytes are the same.
+    struct SharedText
+    {
+        QByteArrayView bytes;
+        QString text;
+    };
+
+    static SharedText& sharedText(std::vector<SharedText>& texts, std::size_t index)
+    {
+        if (index >= texts.size())
+            texts.resize(index + 1);
+        return texts[index];
+    }
+
+    QString textOf(QByteArrayView line, SharedText& previous)
+    {
+        const QByteArrayView bytes = valueOf(line);
+        if (bytes != previous.bytes) {
+            previous.bytes = bytes;
+            previous.text = decode(bytes);
+        }
+        return previous.text;
+    }
+
     double doubleOf(QByteArrayView line) const
     {
         const QByteArrayView text = valueOf(line);
+        double value = 0;
+        if (plainDecimal(text, value))
+            return value;
         // A number is plain ASCII; any other byte makes the text malformed in every encoding,
         // so widening byte by byte gives FloatValue the same verdict as decoding would.
         char16_t buffer[64];
@@ -317,6 +429,33 @@ private:
         return error == std::errc() && end == last;
     }
 
+    // The common case of FloatValue without building a text: an optional minus, digits, and
+    // optionally a point and digits, which std::from_chars reads just as FloatValue does.
+    // Everything else, and a number out of range, goes to FloatValue itself.
+    static bool plainDecimal(QByteArrayView text, double& value)
+    {
+        const char* const first = text.data();
+        const char* const last = first + text.size();
+        const char* p = first != last && *first == '-' ? first + 1 : first;
+        const auto digits = [&p, last] {
+            const char* const start = p;
+            while (p != last && *p >= '0' && *p <= '9')
+                ++p;
+            return p != start;
+        };
+        if (!digits())
+            return false;
+        if (p != last && *p == '.') {
+            ++p;
+            if (!digits())
+                return false;
+        }
+        if (p != last)
+            return false;
+        const auto [end, error] = std::from_chars(first, last, value);
+        return error == std::errc() && end == last;
+    }
+
     static QString quotable(const QString& text)
     {
         if (text.size() <= LongestQuotedValue)
@@ -335,12 +474,17 @@ private:
             .arg(m_lineNumber);
     }
 
+    const QByteArrayView m_content;
     const char* m_next;
     const char* const m_end;
     const bool m_utf8;
     const QString& m_fileName;
     qsizetype m_lineNumber = 0;
     bool m_pastEnd = false;
+    std::vector<SharedText> m_unMeteredTexts;
+    std::vector<SharedText> m_meteredTexts;
+    std::size_t m_lastUnMeteredCount = 0;
+    std::size_t m_lastMeteredCount = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -526,6 +670,28 @@ private:
     qsizetype m_used = 0;
 };
 
+// The whole file. A large one is read into memory that the system may back with huge pages,
+// which saves most of the page faults of filling it.
+QByteArray readContent(QFile& file)
+{
+#ifdef Q_OS_LINUX
+    constexpr qint64 hugePage = 2 << 20;
+    const qint64 size = file.size();
+    if (size >= 8 * hugePage && !file.isSequential()) {
+        QByteArray content(size, Qt::Uninitialized);
+        const auto begin = (quintptr(content.data()) + hugePage - 1) & ~quintptr(hugePage - 1);
+        const auto end = quintptr(content.data() + size) & ~quintptr(hugePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        const qint64 read = file.read(content.data(), size);
+        content.truncate(std::max<qint64>(read, 0));
+        content.append(file.readAll()); // what the file has grown by since
+        return content;
+    }
+#endif
+    return file.readAll();
+}
+
 } // namespace
 
 Zone ParseZone(QByteArrayView content, const QString& fileName)
@@ -563,7 +729,7 @@ Zone LoadZone(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         failFileOperation(fileName, errno, file, false);
     errno = 0;
-    const QByteArray content = file.readAll();
+    const QByteArray content = readContent(file);
     if (file.error() != QFileDevice::NoError)
         failFileOperation(fileName, errno, file, false);
     file.close();
