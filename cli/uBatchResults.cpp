@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -59,19 +60,23 @@ void appendRecord(std::string& out, const std::string& fileField, std::size_t po
     out += '\n';
 }
 
-// The lines of the records [first, last), counted from 0. Each record is released once it is
-// written, so that the parts also free a large zone in parallel.
-std::string recordLines(Zone& zone, const std::string& fileField, std::size_t first,
-                        std::size_t last)
+// The lines of the records [first, last), counted from 0, in pieces of about 64 KiB. Each
+// record is released once it is written: the parts free a large zone in parallel too, and the
+// pieces reuse its memory.
+std::vector<std::string> recordLines(Zone& zone, const std::string& fileField, std::size_t first,
+                                     std::size_t last)
 {
-    constexpr std::size_t typicalLine = 160;
-    std::string out;
-    out.reserve((last - first) * (typicalLine + fileField.size()));
+    constexpr std::size_t pieceSize = 64 * 1024;
+    std::vector<std::string> pieces;
     for (std::size_t i = first; i < last; ++i) {
-        appendRecord(out, fileField, i + 1, *zone.Records[i], zone.Constants);
+        if (pieces.empty() || pieces.back().size() >= pieceSize - 1024) {
+            pieces.emplace_back();
+            pieces.back().reserve(pieceSize);
+        }
+        appendRecord(pieces.back(), fileField, i + 1, *zone.Records[i], zone.Constants);
         zone.Records[i].reset();
     }
-    return out;
+    return pieces;
 }
 
 // Computes and formats the zone's records in up to `threads` parts at once; a part is worth
@@ -84,7 +89,7 @@ std::vector<std::string> zoneLines(Zone& zone, const std::string& fileField, int
     const std::size_t parts =
         std::clamp<std::size_t>(count / leastPart, 1, std::size_t(std::max(threads, 1)));
     zone.CurrentZone = nullptr; // the records go as they are written
-    std::vector<std::string> lines(parts);
+    std::vector<std::vector<std::string>> lines(parts);
     std::vector<std::exception_ptr> failures(parts);
     const auto writePart = [&](std::size_t part) {
         try {
@@ -109,7 +114,10 @@ std::vector<std::string> zoneLines(Zone& zone, const std::string& fileField, int
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    return lines;
+    std::vector<std::string> pieces;
+    for (auto& part : lines)
+        std::move(part.begin(), part.end(), std::back_inserter(pieces));
+    return pieces;
 }
 
 FileOutcome processFile(const QString& fileName, int threads)

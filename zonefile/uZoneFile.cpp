@@ -25,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -301,7 +302,7 @@ private:
         record.UnMetered.reserve(m_lastUnMeteredCount);
         while (!sameLine(line, MeteredHeader)) {
             auto item = std::make_unique<UnmeteredRec>();
-            item->Description = textOf(line, sharedText(m_unMeteredTexts, record.UnMetered.size()));
+            item->Description = descriptionOf(line);
             item->NumOff = integerOf(nextLine());
             item->Use = doubleOf(nextLine());
             record.UnMetered.push_back(std::move(item));
@@ -316,7 +317,7 @@ private:
         record.Metered.reserve(m_lastMeteredCount);
         while (!sameLine(line, VariablesHeader) && !atEnd()) {
             auto item = std::make_unique<MeteredRec>();
-            item->Description = textOf(line, sharedText(m_meteredTexts, record.Metered.size()));
+            item->Description = descriptionOf(line);
             item->Use = doubleOf(nextLine());
             record.Metered.push_back(std::move(item));
             line = nextLine();
@@ -358,30 +359,19 @@ private:
 
     QString textOf(QByteArrayView line) { return decode(valueOf(line)); }
 
-    // The records of a zone mostly list the same uses as the record before, so a use's
-    // description shares the storage of the one in the same place of the previous list when
-    // their bytes are the same.
-    struct SharedText
+    // The same uses come back record after record: each distinct description is decoded once
+    // (up to a limit) and the items share its text.
+    QString descriptionOf(QByteArrayView line)
     {
-        QByteArrayView bytes;
-        QString text;
-    };
-
-    static SharedText& sharedText(std::vector<SharedText>& texts, std::size_t index)
-    {
-        if (index >= texts.size())
-            texts.resize(index + 1);
-        return texts[index];
-    }
-
-    QString textOf(QByteArrayView line, SharedText& previous)
-    {
+        constexpr std::size_t mostShared = 4096;
         const QByteArrayView bytes = valueOf(line);
-        if (bytes != previous.bytes) {
-            previous.bytes = bytes;
-            previous.text = decode(bytes);
-        }
-        return previous.text;
+        const std::string_view key(bytes.data(), std::size_t(bytes.size()));
+        if (const auto found = m_descriptions.find(key); found != m_descriptions.end())
+            return found->second;
+        QString text = decode(bytes);
+        if (m_descriptions.size() < mostShared)
+            m_descriptions.emplace(key, text);
+        return text;
     }
 
     double doubleOf(QByteArrayView line) const
@@ -481,8 +471,7 @@ private:
     const QString& m_fileName;
     qsizetype m_lineNumber = 0;
     bool m_pastEnd = false;
-    std::vector<SharedText> m_unMeteredTexts;
-    std::vector<SharedText> m_meteredTexts;
+    std::unordered_map<std::string_view, QString> m_descriptions;
     std::size_t m_lastUnMeteredCount = 0;
     std::size_t m_lastMeteredCount = 0;
 };
