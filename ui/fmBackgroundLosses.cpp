@@ -3,6 +3,7 @@
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uDialogButtons.h"
 #include "uPrompts.h"
 
 #include <QEvent>
@@ -178,18 +179,9 @@ QGroupBox* TfrmBackgroundLosses::buildGroup(const QString& title, const QStringL
 
 QWidget* TfrmBackgroundLosses::buildButtonStrip()
 {
-    auto* strip = new QWidget;
-    auto* layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    SaveBtn = new QPushButton(QStringLiteral("&Save"));
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
     SaveBtn->setToolTip(QStringLiteral("Saves current edits and closes"));
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setToolTip(QStringLiteral("Closes dialog without save"));
-    layout->addStretch();
-    layout->addWidget(SaveBtn);
-    layout->addWidget(CancelBtn);
     connect(SaveBtn, &QPushButton::clicked, this, &TfrmBackgroundLosses::SaveBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmBackgroundLosses::CancelBtnClick);
     return strip;

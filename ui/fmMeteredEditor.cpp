@@ -1,6 +1,7 @@
 #include "fmMeteredEditor.h"
 
 #include "model/uValueText.h"
+#include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
 
@@ -51,18 +52,9 @@ void TMeteredEditorFm::buildWindow()
     boxes->addWidget(Description, 1, 0);
     boxes->addWidget(Use, 1, 1);
 
-    SaveBtn = new QPushButton(QStringLiteral("&Save"));
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SaveBtn);
-    buttons->addWidget(CancelBtn);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttons);
+    layout->addWidget(SaveCancelStrip(SaveBtn, CancelBtn));
 
     connect(SaveBtn, &QPushButton::clicked, this, &TMeteredEditorFm::SaveBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TMeteredEditorFm::CancelBtnClick);

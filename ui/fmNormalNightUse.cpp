@@ -4,6 +4,7 @@
 #include "fmUnMeteredEditor.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
 
@@ -223,16 +224,7 @@ QWidget* TfrmNormalNightUse::buildTotalStrip()
 
 QWidget* TfrmNormalNightUse::buildButtonStrip()
 {
-    auto* strip = new QWidget;
-    auto* layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    SaveBtn = new QPushButton(QStringLiteral("&Save"));
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    layout->addStretch();
-    layout->addWidget(SaveBtn);
-    layout->addWidget(CancelBtn);
+    QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
     connect(SaveBtn, &QPushButton::clicked, this, &TfrmNormalNightUse::SaveBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmNormalNightUse::CancelBtnClick);
     return strip;

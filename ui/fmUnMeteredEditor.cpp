@@ -1,6 +1,7 @@
 #include "fmUnMeteredEditor.h"
 
 #include "model/uValueText.h"
+#include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
 
@@ -63,18 +64,9 @@ void TfrmUnMeteredEditor::buildWindow()
         boxes->addWidget(edits[column], 1, column);
     }
 
-    SaveBtn = new QPushButton(QStringLiteral("&Save"));
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SaveBtn);
-    buttons->addWidget(CancelBtn);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttons);
+    layout->addWidget(SaveCancelStrip(SaveBtn, CancelBtn));
 
     connect(Number, &QLineEdit::textChanged, this, &TfrmUnMeteredEditor::UseChange);
     connect(Use, &QLineEdit::textChanged, this, &TfrmUnMeteredEditor::UseChange);

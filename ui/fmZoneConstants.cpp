@@ -2,6 +2,7 @@
 
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uDialogButtons.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -129,16 +130,7 @@ void TfrmZoneConstants::addValueRow(QGridLayout* grid, int row, const ValueRow& 
 
 QWidget* TfrmZoneConstants::buildButtonStrip()
 {
-    auto* strip = new QWidget;
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    SaveBtn = new QPushButton(QStringLiteral("&Save"));
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    row->addStretch();
-    row->addWidget(SaveBtn);
-    row->addWidget(CancelBtn);
+    QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
     connect(SaveBtn, &QPushButton::clicked, this, &TfrmZoneConstants::SaveBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmZoneConstants::CancelBtnClick);
     return strip;

@@ -3,6 +3,7 @@
 #include "fmDate.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
 
@@ -129,16 +130,7 @@ QLineEdit* TfrmZoneVariables::addBox(QGridLayout* grid, int row, int column, int
 
 QWidget* TfrmZoneVariables::buildButtonStrip()
 {
-    auto* strip = new QWidget;
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    SaveBtn = new QPushButton(QStringLiteral("&Save"));
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    row->addStretch();
-    row->addWidget(SaveBtn);
-    row->addWidget(CancelBtn);
+    QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
     connect(SaveBtn, &QPushButton::clicked, this, &TfrmZoneVariables::SaveBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmZoneVariables::CancelBtnClick);
     return strip;

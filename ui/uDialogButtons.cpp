@@ -1,0 +1,19 @@
+#include "uDialogButtons.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+QWidget* SaveCancelStrip(QPushButton*& save, QPushButton*& cancel)
+{
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    save = new QPushButton(QStringLiteral("&Save"));
+    save->setObjectName(QStringLiteral("SaveBtn"));
+    cancel = new QPushButton(QStringLiteral("&Cancel"));
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    row->addStretch();
+    row->addWidget(save);
+    row->addWidget(cancel);
+    return strip;
+}
