@@ -3,6 +3,7 @@
 #include "fmDate.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "uForms.h"
 #include "uPrint.h"
 
 #include <QAreaSeries>
@@ -275,17 +276,11 @@ void TfrmGraph::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (!centred) {
-        centreOnMainWindow();
+        CentreOnMainWindow(this);
         centred = true;
     }
     CloseBtn->setFocus();
     FormShow();
-}
-
-void TfrmGraph::centreOnMainWindow()
-{
-    if (QWidget* owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
 }
 
 bool TfrmGraph::TryReadMeasureDate(const QString& text, const QString& separator, QDate& date)

@@ -48,7 +48,6 @@ private:
     QWidget* buildButtonPanel();
     void showPage();
     void renderPage(QPrinter& printer) const;
-    void centreOnMainWindow();
 
     std::vector<Point> points;
     std::unique_ptr<Plot> plot;

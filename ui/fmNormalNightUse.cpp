@@ -252,8 +252,8 @@ void TfrmNormalNightUse::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!m_placed && parentWidget()) {
-        move(parentWidget()->window()->geometry().center() - rect().center());
+    if (!m_placed) {
+        CentreOnMainWindow(this);
         m_placed = true;
     }
     CancelBtn->setFocus();

@@ -3,6 +3,7 @@
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
 #include "uDialogButtons.h"
+#include "uForms.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -188,7 +189,7 @@ void TfrmZoneConstants::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (!centred) {
-        centreOnMainWindow();
+        CentreOnMainWindow(this);
         centred = true;
     }
     CancelBtn->setFocus();
@@ -202,10 +203,4 @@ void TfrmZoneConstants::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void TfrmZoneConstants::centreOnMainWindow()
-{
-    if (QWidget* owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
 }

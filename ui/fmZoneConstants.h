@@ -44,7 +44,6 @@ private:
     QGroupBox* buildValueGroup(const QString& caption, std::initializer_list<ValueRow> rows);
     void addValueRow(QGridLayout* grid, int row, const ValueRow& values);
     QWidget* buildButtonStrip();
-    void centreOnMainWindow();
 
     QLineEdit* ZoneEdit = nullptr;
     QLineEdit* MainLoss = nullptr;

@@ -258,7 +258,7 @@ void TfrmZoneVariables::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (!shownBefore) {
-        centreOnMainWindow();
+        CentreOnMainWindow(this);
         CancelBtn->setFocus();
         shownBefore = true;
     }
@@ -307,10 +307,4 @@ void TfrmZoneVariables::hideDatePicker()
 {
     if (DateFm)
         DateFm->hide();
-}
-
-void TfrmZoneVariables::centreOnMainWindow()
-{
-    if (QWidget* owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
 }

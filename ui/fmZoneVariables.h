@@ -59,7 +59,6 @@ private:
     QWidget* buildButtonStrip();
     void placeDatePicker();
     void hideDatePicker();
-    void centreOnMainWindow();
 
     QLineEdit* Reference = nullptr;
     QLineEdit* Date = nullptr;

@@ -130,3 +130,9 @@ void ShowForm(QWidget* form)
     form->raise();
     form->activateWindow();
 }
+
+void CentreOnMainWindow(QWidget* form)
+{
+    if (const QWidget* owner = form->parentWidget())
+        form->move(owner->window()->geometry().center() - form->rect().center());
+}

@@ -37,3 +37,6 @@ void DestroyForms();
 
 // Shows a window modeless, or brings it to the front when it is already open.
 void ShowForm(QWidget* form);
+
+// Centres a window over the main window it belongs to (for its first showing).
+void CentreOnMainWindow(QWidget* form);
