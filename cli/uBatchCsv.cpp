@@ -55,16 +55,34 @@ void AppendCsvField(std::string& line, const char* text)
 
 void AppendCsvNumber(std::string& line, double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    line.append(buffer, result.ptr);
+    char buffer[LongestCsvNumber];
+    line.append(buffer, WriteCsvNumber(buffer, value));
 }
 
 void AppendCsvNumber(std::string& line, std::int64_t value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    line.append(buffer, result.ptr);
+    char buffer[LongestCsvNumber];
+    line.append(buffer, WriteCsvNumber(buffer, value));
+}
+
+char* WriteCsvNumber(char* out, double value)
+{
+    return std::to_chars(out, out + LongestCsvNumber, value).ptr;
+}
+
+char* WriteCsvNumber(char* out, std::int64_t value)
+{
+    return std::to_chars(out, out + LongestCsvNumber, value).ptr;
+}
+
+char* WriteCsvField(char* out, QStringView text)
+{
+    if (isPlainField(text))
+        return std::transform(text.begin(), text.end(), out,
+                              [](QChar c) { return char(c.unicode()); });
+    std::string field;
+    AppendCsvField(field, text);
+    return std::copy(field.begin(), field.end(), out);
 }
 
 bool SplitCsvLine(QStringView line, QStringList& fields)

@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
-#include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,114 +25,115 @@ const char* const header = "file,record,reference,date,aznp,measured_min_nf,main
                            "connections,properties,population,background_losses,"
                            "normal_night_use,expected_nf,excess_nf,espb\n";
 
-// What one file gives: its CSV lines in one or more parts, or the message of its failure.
-struct FileOutcome
+// Each record's line from the reference on, in pieces of about 64 KiB. The file and the
+// record number go in front only as the lines are written: a stretch of a large file read on
+// another thread does not know how many records come before it.
+class RecordLines : public ZoneRecordSink
 {
-    std::vector<std::string> csv;
-    QString error;
+public:
+    explicit RecordLines(const ZoneConstants& constants) : m_constants(constants) {}
+
+    void take(ZoneRec& record) override
+    {
+        CalcResults(record, m_constants);
+        Piece& piece = pieceWithRoom(longestLine(record));
+        char* const start = piece.bytes.get() + piece.size;
+        const char* const end = writeResults(start, record);
+        piece.size += std::size_t(end - start);
+        m_lengths.push_back(std::size_t(end - start));
+    }
+
+    // Writes the lines, numbering the records on from `position`.
+    void write(std::string& out, const std::string& fileField, std::int64_t& position) const
+    {
+        std::size_t line = 0;
+        for (const Piece& piece : m_pieces) {
+            for (std::size_t at = 0; at < piece.size; at += m_lengths[line++]) {
+                out += fileField;
+                out += ',';
+                AppendCsvNumber(out, ++position);
+                out += ',';
+                out.append(piece.bytes.get() + at, m_lengths[line]);
+                if (out.size() >= pieceSize) {
+                    WriteOut(out);
+                    out.clear();
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    static constexpr int numbersPerLine = 11;
+
+    struct Piece
+    {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+
+    static std::size_t longestLine(const ZoneRec& record)
+    {
+        return LongestCsvField(record.NightFlowReference) + LongestCsvField(record.MeasureDate) +
+               numbersPerLine * (LongestCsvNumber + 1) + 1;
+    }
+
+    Piece& pieceWithRoom(std::size_t room)
+    {
+        if (m_pieces.empty() || m_pieces.back().capacity - m_pieces.back().size < room) {
+            const std::size_t capacity = std::max(pieceSize, room);
+            m_pieces.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+        }
+        return m_pieces.back();
+    }
+
+    static char* writeResults(char* out, const ZoneRec& record)
+    {
+        out = WriteCsvField(out, record.NightFlowReference);
+        *out++ = ',';
+        out = WriteCsvField(out, record.MeasureDate);
+        for (const double value : {record.AZNP, record.MeasuredMinNF, record.MainsLength}) {
+            *out++ = ',';
+            out = WriteCsvNumber(out, value);
+        }
+        for (const std::int32_t count :
+             {record.NumConnections, record.NumProperties, record.Population}) {
+            *out++ = ',';
+            out = WriteCsvNumber(out, std::int64_t(count));
+        }
+        for (const double value : {record.CalcBackLoss, record.NormNightUse, record.ExpectNF,
+                                   record.ExcessNF, record.ESPB}) {
+            *out++ = ',';
+            out = WriteCsvNumber(out, value);
+        }
+        *out++ = '\n';
+        return out;
+    }
+
+    const ZoneConstants m_constants;
+    std::vector<Piece> m_pieces;
+    std::vector<std::size_t> m_lengths;
 };
 
-void appendRecord(std::string& out, const std::string& fileField, std::size_t position,
-                  ZoneRec& record, const ZoneConstants& constants)
+// What one file gives: its lines, in one or more runs of records, or the message of its
+// failure.
+struct FileOutcome
 {
-    CalcResults(record, constants);
-    out += fileField;
-    out += ',';
-    AppendCsvNumber(out, std::int64_t(position));
-    out += ',';
-    AppendCsvField(out, record.NightFlowReference);
-    out += ',';
-    AppendCsvField(out, record.MeasureDate);
-    for (const double value : {record.AZNP, record.MeasuredMinNF, record.MainsLength}) {
-        out += ',';
-        AppendCsvNumber(out, value);
-    }
-    for (const std::int32_t count :
-         {record.NumConnections, record.NumProperties, record.Population}) {
-        out += ',';
-        AppendCsvNumber(out, std::int64_t(count));
-    }
-    for (const double value : {record.CalcBackLoss, record.NormNightUse, record.ExpectNF,
-                               record.ExcessNF, record.ESPB}) {
-        out += ',';
-        AppendCsvNumber(out, value);
-    }
-    out += '\n';
-}
-
-// The lines of the records [first, last), counted from 0, in pieces of about 64 KiB. Each
-// record is released once it is written: the parts free a large zone in parallel too, and the
-// pieces reuse its memory.
-std::vector<std::string> recordLines(Zone& zone, const std::string& fileField, std::size_t first,
-                                     std::size_t last)
-{
-    constexpr std::size_t pieceSize = 64 * 1024;
-    std::vector<std::string> pieces;
-    for (std::size_t i = first; i < last; ++i) {
-        if (pieces.empty() || pieces.back().size() >= pieceSize - 1024) {
-            pieces.emplace_back();
-            pieces.back().reserve(pieceSize);
-        }
-        appendRecord(pieces.back(), fileField, i + 1, *zone.Records[i], zone.Constants);
-        zone.Records[i].reset();
-    }
-    return pieces;
-}
-
-// Computes and formats the zone's records in up to `threads` parts at once; a part is worth
-// its own thread from a few thousand records on. Where no further thread can be started, this
-// thread does the remaining parts itself.
-std::vector<std::string> zoneLines(Zone& zone, const std::string& fileField, int threads)
-{
-    constexpr std::size_t leastPart = 4096;
-    const std::size_t count = zone.Records.size();
-    const std::size_t parts =
-        std::clamp<std::size_t>(count / leastPart, 1, std::size_t(std::max(threads, 1)));
-    zone.CurrentZone = nullptr; // the records go as they are written
-    std::vector<std::vector<std::string>> lines(parts);
-    std::vector<std::exception_ptr> failures(parts);
-    const auto writePart = [&](std::size_t part) {
-        try {
-            lines[part] =
-                recordLines(zone, fileField, count * part / parts, count * (part + 1) / parts);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        std::size_t part = 1;
-        try {
-            for (; part < parts; ++part)
-                helpers.emplace_back(writePart, part);
-        } catch (const std::system_error&) {
-            for (; part < parts; ++part)
-                writePart(part);
-        }
-        writePart(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    std::vector<std::string> pieces;
-    for (auto& part : lines)
-        std::move(part.begin(), part.end(), std::back_inserter(pieces));
-    return pieces;
-}
+    std::vector<std::unique_ptr<ZoneRecordSink>> lines;
+    QString error;
+};
 
 FileOutcome processFile(const QString& fileName, int threads)
 {
     FileOutcome outcome;
     try {
-        Zone zone = LoadZone(fileName);
-        std::string fileField;
-        AppendCsvField(fileField, fileName);
-        outcome.csv = zoneLines(zone, fileField, threads);
+        outcome.lines = ScanZoneFile(fileName, threads, [](const ZoneConstants& constants) {
+            return std::make_unique<RecordLines>(constants);
+        });
     } catch (const KorvaneError& error) {
-        outcome.csv.clear();
         outcome.error = error.message();
     } catch (const std::exception& error) {
-        outcome.csv.clear();
         outcome.error = QString::fromLocal8Bit(error.what());
     }
     return outcome;
@@ -142,8 +143,13 @@ FileOutcome processFile(const QString& fileName, int threads)
 bool report(const QString& fileName, const FileOutcome& outcome)
 {
     if (outcome.error.isNull()) {
-        for (const std::string& part : outcome.csv)
-            WriteOut(part);
+        std::string fileField;
+        AppendCsvField(fileField, fileName);
+        std::string out;
+        std::int64_t position = 0;
+        for (const auto& lines : outcome.lines)
+            static_cast<const RecordLines&>(*lines).write(out, fileField, position);
+        WriteOut(out);
         return true;
     }
     WriteError(fileName + QStringLiteral(": ") + outcome.error);

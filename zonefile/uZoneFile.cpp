@@ -41,9 +41,10 @@ constexpr const char* AnsiCodePage = "windows-1252";
 // can hold megabytes on one line, and the message box must stay readable.
 constexpr qsizetype LongestQuotedValue = 60;
 
+// Most lines differ from a header in length or in their first character.
 bool sameLine(QByteArrayView line, QByteArrayView header)
 {
-    return line.size() == header.size() &&
+    return line.size() == header.size() && line.front() == header.front() &&
            std::memcmp(line.data(), header.data(), line.size()) == 0;
 }
 
@@ -146,6 +147,43 @@ QString systemMessage(int error, bool writing)
 // ---------------------------------------------------------------------------------------
 // Reading
 
+// Where the records of one run of consecutive records go as they are read.
+class RecordRun
+{
+public:
+    virtual ~RecordRun() = default;
+    // The record to read the next one into.
+    virtual ZoneRec& next() = 0;
+    // `record`, from next(), is read whole.
+    virtual void finish(ZoneRec& record) = 0;
+};
+
+using NewRun = std::function<std::unique_ptr<RecordRun>()>;
+
+// Keeps every record.
+class KeptRecords : public RecordRun
+{
+public:
+    ZoneRec& next() override { return *records.emplace_back(std::make_unique<ZoneRec>()); }
+    void finish(ZoneRec&) override {}
+
+    std::vector<std::unique_ptr<ZoneRec>> records;
+};
+
+// Hands each record to a sink, reading every record into the same one.
+class SunkRecords : public RecordRun
+{
+public:
+    explicit SunkRecords(std::unique_ptr<ZoneRecordSink> sink) : sink(std::move(sink)) {}
+    ZoneRec& next() override { return m_record; }
+    void finish(ZoneRec& record) override { sink->take(record); }
+
+    std::unique_ptr<ZoneRecordSink> sink;
+
+private:
+    ZoneRec m_record;
+};
+
 class ZoneFileParser
 {
 public:
@@ -158,38 +196,165 @@ public:
     {
         Zone zone;
         readConstants(zone.Constants);
-        nextLine(); // the first record's header
-        QByteArrayView line = nextLine();
-        // A helper thread reads the records of a large file's second half from a record
-        // header near its middle. Its records are taken over when the reading here arrives at
-        // that very line; otherwise, or when it failed, they are read again here.
-        const char* const ahead = recordStartNearMiddle();
-        Records aheadRecords;
-        bool aheadFailed = false;
-        std::optional<std::jthread> helper;
-        if (ahead)
-            helper = readAhead(ahead, aheadRecords, aheadFailed);
-        while (!atEnd()) {
-            if (helper && line.data() >= ahead) {
-                const bool arrived = line.data() == ahead;
-                if (!arrived)
-                    helper->request_stop();
-                helper->join();
-                helper.reset();
-                if (arrived && !aheadFailed) {
-                    std::move(aheadRecords.begin(), aheadRecords.end(),
-                              std::back_inserter(zone.Records));
-                    break;
-                }
-            }
-            line = readRecord(zone.Records, line);
+        const int parts = int(std::min(std::thread::hardware_concurrency(), 8u));
+        for (auto& run : readRuns(parts, [] { return std::make_unique<KeptRecords>(); })) {
+            auto& records = static_cast<KeptRecords&>(*run).records;
+            if (zone.Records.empty())
+                zone.Records = std::move(records);
+            else
+                std::move(records.begin(), records.end(), std::back_inserter(zone.Records));
         }
         zone.CurrentZone = zone.FirstZone();
         zone.ZoneSaved = true;
         return zone;
     }
 
+    std::vector<std::unique_ptr<ZoneRecordSink>> scan(int parts, const NewZoneRecordSink& newSink)
+    {
+        ZoneConstants constants;
+        readConstants(constants);
+        const auto newRun = [&] { return std::make_unique<SunkRecords>(newSink(constants)); };
+        std::vector<std::unique_ptr<ZoneRecordSink>> sinks;
+        for (auto& run : readRuns(parts, newRun))
+            sinks.push_back(std::move(static_cast<SunkRecords&>(*run).sink));
+        return sinks;
+    }
+
 private:
+    // A stretch of a large file that another thread reads from a record header on, up to the
+    // first record at or past `end` (null: the end of the file).
+    struct Part
+    {
+        const char* start = nullptr;
+        const char* end = nullptr;
+        std::unique_ptr<RecordRun> run;
+        bool failed = false;
+        // Where its reading stopped: the line the next record starts with, and the count of
+        // lines it read.
+        QByteArrayView line;
+        const char* next = nullptr;
+        qsizetype lineCount = 0;
+        bool pastEnd = false;
+    };
+
+    // Reads the records into runs that follow one another. A large file is read in up to
+    // `parts` stretches at once, each from a record header on. A stretch is taken over when
+    // the reading before it arrives at its very first line; otherwise, or when it failed, it
+    // is read again in line, so what comes out, errors and their line numbers included, is
+    // what reading line by line gives.
+    std::vector<std::unique_ptr<RecordRun>> readRuns(int parts, const NewRun& newRun)
+    {
+        nextLine(); // the first record's header
+        QByteArrayView line = nextLine();
+        std::vector<Part> stretches = partsAhead(parts);
+        std::vector<std::jthread> readers = startReading(stretches, newRun);
+        std::vector<std::unique_ptr<RecordRun>> runs;
+        runs.push_back(newRun());
+        std::size_t waiting = 0;
+        while (!atEnd()) {
+            if (waiting < stretches.size() && line.data() >= stretches[waiting].start) {
+                Part& part = stretches[waiting];
+                const bool arrived = line.data() == part.start;
+                if (!arrived && readers[waiting].joinable())
+                    readers[waiting].request_stop();
+                if (readers[waiting].joinable())
+                    readers[waiting].join();
+                ++waiting;
+                if (arrived && !part.failed) {
+                    runs.push_back(std::move(part.run));
+                    line = takeOver(part);
+                    continue;
+                }
+            }
+            line = readRecord(*runs.back(), line);
+        }
+        return runs;
+    }
+
+    // Record starts near each of the fractions 1/parts, 2/parts... of the rest of the file,
+    // when it is large enough to be worth reading in parts.
+    std::vector<Part> partsAhead(int parts) const
+    {
+        constexpr std::ptrdiff_t leastPart = 4 << 20;
+        const std::ptrdiff_t size = m_end - m_next;
+        const auto count = std::clamp<std::ptrdiff_t>(size / leastPart, 1, std::max(parts, 1));
+        std::vector<Part> stretches;
+        for (std::ptrdiff_t k = 1; k < count; ++k) {
+            const char* const start = recordStartAfter(m_next + size * k / count);
+            if (!start || (!stretches.empty() && start <= stretches.back().start))
+                continue;
+            if (!stretches.empty())
+                stretches.back().end = start;
+            stretches.emplace_back().start = start;
+        }
+        return stretches;
+    }
+
+    // The start of the line after the first record header at or after `from`; null when there
+    // is none with a line after it.
+    const char* recordStartAfter(const char* from) const
+    {
+        const std::string_view rest(m_next, std::size_t(m_end - m_next));
+        const std::string_view header(VariablesHeader.data(), std::size_t(VariablesHeader.size()));
+        for (std::size_t at = rest.find(header, std::size_t(from - m_next)); at != rest.npos;
+             at = rest.find(header, at + 1)) {
+            std::size_t after = at + header.size();
+            if (at > 0 && rest[at - 1] != '\n')
+                continue;
+            if (after < rest.size() && rest[after] == '\r')
+                ++after;
+            if (after < rest.size() && rest[after] == '\n')
+                return after + 1 < rest.size() ? m_next + after + 1 : nullptr;
+        }
+        return nullptr;
+    }
+
+    // One thread per stretch; a stretch whose thread cannot start counts as failed.
+    std::vector<std::jthread> startReading(std::vector<Part>& stretches, const NewRun& newRun) const
+    {
+        std::vector<std::jthread> readers;
+        readers.reserve(stretches.size());
+        for (Part& part : stretches) {
+            try {
+                part.run = newRun();
+                readers.emplace_back([this, &part](std::stop_token stop) { readPart(part, stop); });
+            } catch (...) {
+                part.failed = true;
+                readers.emplace_back();
+            }
+        }
+        return readers;
+    }
+
+    void readPart(Part& part, const std::stop_token& stop) const
+    {
+        try {
+            ZoneFileParser reader(m_content, m_fileName);
+            reader.m_next = part.start;
+            QByteArrayView line = reader.nextLine();
+            while (!reader.atEnd() && (!part.end || line.data() < part.end)) {
+                if (stop.stop_requested())
+                    return;
+                line = reader.readRecord(*part.run, line);
+            }
+            part.line = line;
+            part.next = reader.m_next;
+            part.lineCount = reader.m_lineNumber;
+            part.pastEnd = reader.m_pastEnd;
+        } catch (...) {
+            part.failed = true;
+        }
+    }
+
+    // Goes on from where the reading of `part`, which starts at the current line, stopped.
+    QByteArrayView takeOver(const Part& part)
+    {
+        m_next = part.next;
+        m_lineNumber += part.lineCount - 1;
+        m_pastEnd = part.pastEnd;
+        return part.line;
+    }
+
     // The next line without its CR LF or LF; past the last line, an empty line.
     QByteArrayView nextLine()
     {
@@ -209,64 +374,21 @@ private:
 
     bool atEnd() const { return m_next == m_end; }
 
-    using Records = std::vector<std::unique_ptr<ZoneRec>>;
-
     // Reads the record that starts with `line`; returns the line after the next header.
-    QByteArrayView readRecord(Records& records, QByteArrayView line)
+    QByteArrayView readRecord(RecordRun& run, QByteArrayView line)
     {
-        ZoneRec& record = *records.emplace_back(std::make_unique<ZoneRec>());
+        ZoneRec& record = run.next();
         // A record that starts with the unmetered header has no variable lines.
         if (!sameLine(line, UnMeteredHeader)) {
             readVariables(record, line);
             nextLine(); // the unmetered header
+        } else {
+            clearVariables(record);
         }
         readUnMetered(record, nextLine());
         readMetered(record, nextLine());
+        run.finish(record);
         return nextLine();
-    }
-
-    // The start of the line after a record header near the middle of the rest of a large
-    // file, when another thread can read from there; else null.
-    const char* recordStartNearMiddle() const
-    {
-        constexpr std::ptrdiff_t leastHalf = 4 << 20;
-        if (m_end - m_next < 2 * leastHalf || std::thread::hardware_concurrency() < 2)
-            return nullptr;
-        const std::string_view rest(m_next, std::size_t(m_end - m_next));
-        const std::string_view header(VariablesHeader.data(), std::size_t(VariablesHeader.size()));
-        for (std::size_t at = rest.find(header, rest.size() / 2); at != rest.npos;
-             at = rest.find(header, at + 1)) {
-            std::size_t after = at + header.size();
-            if (rest[at - 1] != '\n')
-                continue;
-            if (after < rest.size() && rest[after] == '\r')
-                ++after;
-            if (after < rest.size() && rest[after] == '\n')
-                return after + 1 < rest.size() ? m_next + after + 1 : nullptr;
-        }
-        return nullptr;
-    }
-
-    // Starts reading the records from `start` to the end on another thread, as this reader
-    // would once it arrived there; no thread when none can be started.
-    std::optional<std::jthread> readAhead(const char* start, Records& records, bool& failed) const
-    {
-        const auto readRest = [this, start, &records, &failed](std::stop_token stop) {
-            try {
-                ZoneFileParser reader(m_content, m_fileName);
-                reader.m_next = start;
-                QByteArrayView line = reader.nextLine();
-                while (!reader.atEnd() && !stop.stop_requested())
-                    line = reader.readRecord(records, line);
-            } catch (...) {
-                failed = true;
-            }
-        };
-        try {
-            return std::jthread(readRest);
-        } catch (const std::system_error&) {
-            return std::nullopt;
-        }
     }
 
     void readConstants(ZoneConstants& constants)
@@ -285,8 +407,8 @@ private:
 
     void readVariables(ZoneRec& record, QByteArrayView firstLine)
     {
-        record.NightFlowReference = textOf(firstLine);
-        record.MeasureDate = textOf(nextLine());
+        assignText(record.NightFlowReference, firstLine);
+        assignText(record.MeasureDate, nextLine());
         record.AZNP = doubleOf(nextLine());
         record.MeasuredMinNF = doubleOf(nextLine());
         record.MainsLength = doubleOf(nextLine());
@@ -295,34 +417,63 @@ private:
         record.Population = integerOf(nextLine());
     }
 
+    // A record read into one used before gets what a new record holds.
+    static void clearVariables(ZoneRec& record)
+    {
+        const ZoneRec blank;
+        record.NightFlowReference = blank.NightFlowReference;
+        record.MeasureDate = blank.MeasureDate;
+        record.AZNP = blank.AZNP;
+        record.MeasuredMinNF = blank.MeasuredMinNF;
+        record.MainsLength = blank.MainsLength;
+        record.NumConnections = blank.NumConnections;
+        record.NumProperties = blank.NumProperties;
+        record.Population = blank.Population;
+    }
+
+    // Item `index` of a list being read, reusing one that a record read before left there.
+    template <class Item>
+    static Item& itemAt(std::vector<std::unique_ptr<Item>>& items, std::size_t index)
+    {
+        if (index == items.size())
+            items.push_back(std::make_unique<Item>());
+        return *items[index];
+    }
+
     // Reads unmetered items up to the metered header, which ends the list even past the end
     // of the file: there the missing NumOff stops the reading.
     void readUnMetered(ZoneRec& record, QByteArrayView line)
     {
-        record.UnMetered.reserve(m_lastUnMeteredCount);
+        auto& items = record.UnMetered;
+        if (items.empty())
+            items.reserve(m_lastUnMeteredCount);
+        std::size_t count = 0;
         while (!sameLine(line, MeteredHeader)) {
-            auto item = std::make_unique<UnmeteredRec>();
-            item->Description = descriptionOf(line);
-            item->NumOff = integerOf(nextLine());
-            item->Use = doubleOf(nextLine());
-            record.UnMetered.push_back(std::move(item));
+            UnmeteredRec& item = itemAt(items, count++);
+            item.Description = descriptionOf(line);
+            item.NumOff = integerOf(nextLine());
+            item.Use = doubleOf(nextLine());
             line = nextLine();
         }
-        m_lastUnMeteredCount = record.UnMetered.size();
+        items.resize(count);
+        m_lastUnMeteredCount = count;
     }
 
     // Reads metered items up to the next record's header or the end of the file.
     void readMetered(ZoneRec& record, QByteArrayView line)
     {
-        record.Metered.reserve(m_lastMeteredCount);
+        auto& items = record.Metered;
+        if (items.empty())
+            items.reserve(m_lastMeteredCount);
+        std::size_t count = 0;
         while (!sameLine(line, VariablesHeader) && !atEnd()) {
-            auto item = std::make_unique<MeteredRec>();
-            item->Description = descriptionOf(line);
-            item->Use = doubleOf(nextLine());
-            record.Metered.push_back(std::move(item));
+            MeteredRec& item = itemAt(items, count++);
+            item.Description = descriptionOf(line);
+            item.Use = doubleOf(nextLine());
             line = nextLine();
         }
-        m_lastMeteredCount = record.Metered.size();
+        items.resize(count);
+        m_lastMeteredCount = count;
     }
 
     // The value part of a "Key = value" line: everything from the second character after the
@@ -358,6 +509,19 @@ private:
     }
 
     QString textOf(QByteArrayView line) { return decode(valueOf(line)); }
+
+    // The same as `text = textOf(line)`, but an ASCII text goes into the string's own memory.
+    void assignText(QString& text, QByteArrayView line)
+    {
+        const QByteArrayView bytes = valueOf(line);
+        if (bytes.isEmpty() || !isAscii(bytes)) {
+            text = decode(bytes);
+            return;
+        }
+        text.resize(bytes.size());
+        std::transform(bytes.begin(), bytes.end(), text.data(),
+                       [](char c) { return QChar(char16_t(c)); });
+    }
 
     // The same uses come back record after record: each distinct description is decoded once
     // (up to a limit) and the items share its text.
@@ -711,18 +875,59 @@ void ReadZoneFile(const QString& fileName)
     ReplaceZone(LoadZone(fileName));
 }
 
-Zone LoadZone(const QString& fileName)
+namespace {
+
+void openForReading(QFile& file, const QString& fileName)
 {
-    QFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         failFileOperation(fileName, errno, file, false);
+}
+
+QByteArray wholeContent(QFile& file, const QString& fileName)
+{
     errno = 0;
-    const QByteArray content = readContent(file);
+    QByteArray content = readContent(file);
     if (file.error() != QFileDevice::NoError)
         failFileOperation(fileName, errno, file, false);
     file.close();
-    return ParseZone(content, fileName);
+    return content;
+}
+
+} // namespace
+
+Zone LoadZone(const QString& fileName)
+{
+    QFile file(fileName);
+    openForReading(file, fileName);
+    return ParseZone(wholeContent(file, fileName), fileName);
+}
+
+std::vector<std::unique_ptr<ZoneRecordSink>> ScanZone(QByteArrayView content,
+                                                      const QString& fileName, int parts,
+                                                      const NewZoneRecordSink& newSink)
+{
+    return ZoneFileParser(content, fileName).scan(parts, newSink);
+}
+
+std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileName, int parts,
+                                                          const NewZoneRecordSink& newSink)
+{
+    // Mapping spares copying the file and the memory to copy it into; below a megabyte that
+    // saves nothing worth a mapping.
+    constexpr qint64 leastMapped = 1 << 20;
+    QFile file(fileName);
+    openForReading(file, fileName);
+    const qint64 size = file.size();
+    if (size >= leastMapped && !file.isSequential()) {
+        if (const uchar* mapped = file.map(0, size)) {
+            const QByteArrayView content(mapped, size);
+            return ScanZone(content, fileName, parts, newSink);
+        }
+        file.close(); // read it instead, with the failed mapping forgotten
+        openForReading(file, fileName);
+    }
+    return ScanZone(wholeContent(file, fileName), fileName, parts, newSink);
 }
 
 void SaveZone(const Zone& zone, const QString& fileName)

@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 struct Zone;
+struct ZoneConstants;
+struct ZoneRec;
 
 // The zone data file (extension zmd): a constants block and one block per record, as lines
 // of "Key = value" ending in CR LF. The reader takes every value by its line position.
@@ -39,3 +43,30 @@ void WriteZone(const Zone& zone, const std::function<void(QByteArrayView)>& sink
 
 // The bytes of the zone data file for `zone`, all at once.
 QByteArray ZoneFileContent(const Zone& zone);
+
+// Reading record by record, for tools that pass each record on and need not keep the zone.
+class ZoneRecordSink
+{
+public:
+    virtual ~ZoneRecordSink() = default;
+    // The next record of the file, only lent: the reader reads the next record into it.
+    virtual void take(ZoneRec& record) = 0;
+};
+
+using NewZoneRecordSink = std::function<std::unique_ptr<ZoneRecordSink>(const ZoneConstants&)>;
+
+// Reads the zone in `content` and hands its records, in file order, to sinks that `newSink`
+// makes for the zone's constants. A large file is read in up to `parts` stretches at once,
+// each on its own thread and into its own sink; the sinks come back in file order, each
+// taking up where the one before stopped. `newSink` is called on this thread only; each
+// sink's take() on one thread, not necessarily this one. Fails as ParseZone does, and then
+// returns no sink.
+std::vector<std::unique_ptr<ZoneRecordSink>> ScanZone(QByteArrayView content,
+                                                      const QString& fileName, int parts,
+                                                      const NewZoneRecordSink& newSink);
+
+// The same for the file `fileName`, failing as LoadZone does. A large file is mapped into
+// memory rather than copied: should another process cut it short meanwhile, reading past its
+// new end raises SIGBUS.
+std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileName, int parts,
+                                                          const NewZoneRecordSink& newSink);

@@ -1,3 +1,4 @@
+#include "bench/ZoneGenerator.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 
@@ -150,6 +151,25 @@ private slots:
         for (int i = 0; i < 12; ++i)
             QVERIFY(parallel.lines[1 + 2 * i].startsWith(
                 dir.filePath(QStringLiteral("zone%1.zmd,1,").arg(i))));
+    }
+
+    // A large zone is read in parts at once; the records must still be numbered 1, 2, 3...
+    // across the parts, with the lines of one thread.
+    void largeZoneReadInParts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath("large.zmd");
+        const int records = 20000; // about 11 MB: two parts
+        WriteGeneratedZone(file, records);
+        const Outcome serial = batch({"results", "--jobs", "1", file});
+        const Outcome parallel = batch({"results", "--jobs", "2", file});
+        QCOMPARE(parallel.exitCode, 0);
+        QCOMPARE(parallel.lines.size(), 1 + records);
+        for (const int record : {1, records / 2, records / 2 + 1, records})
+            QVERIFY(
+                parallel.lines[record].startsWith(file + QStringLiteral(",%1,NF-").arg(record)));
+        QVERIFY(parallel.lines == serial.lines);
     }
 
     void sensitivityOnFixedRanges()

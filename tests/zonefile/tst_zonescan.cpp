@@ -1,0 +1,209 @@
+#include "bench/ZoneGenerator.h"
+#include "model/uErrors.h"
+#include "model/uGlobals.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(KORVANE_FIXTURES "/") + name;
+}
+
+QByteArray fileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(fileName));
+    return file.readAll();
+}
+
+std::unique_ptr<ZoneRec> copyOf(const ZoneRec& record)
+{
+    auto copy = std::make_unique<ZoneRec>();
+    copy->NightFlowReference = record.NightFlowReference;
+    copy->MeasureDate = record.MeasureDate;
+    copy->AZNP = record.AZNP;
+    copy->MeasuredMinNF = record.MeasuredMinNF;
+    copy->MainsLength = record.MainsLength;
+    copy->NumConnections = record.NumConnections;
+    copy->NumProperties = record.NumProperties;
+    copy->Population = record.Population;
+    for (const auto& item : record.UnMetered)
+        copy->UnMetered.push_back(std::make_unique<UnmeteredRec>(*item));
+    for (const auto& item : record.Metered)
+        copy->Metered.push_back(std::make_unique<MeteredRec>(*item));
+    return copy;
+}
+
+// Keeps a copy of every record it is lent, in a zone of its own.
+class ZoneCopy : public ZoneRecordSink
+{
+public:
+    explicit ZoneCopy(const ZoneConstants& constants) { zone.Constants = constants; }
+    void take(ZoneRec& record) override { zone.Records.push_back(copyOf(record)); }
+
+    Zone zone;
+};
+
+struct Scan
+{
+    Zone zone; // every record, from all the sinks in their order
+    int sinks = 0;
+    QString error;
+};
+
+Scan scan(const QByteArray& content, int parts)
+{
+    Scan result;
+    try {
+        auto sinks = ScanZone(
+            content, QStringLiteral("zone.zmd"), parts,
+            [](const ZoneConstants& constants) { return std::make_unique<ZoneCopy>(constants); });
+        result.sinks = int(sinks.size());
+        for (auto& sink : sinks) {
+            Zone& part = static_cast<ZoneCopy&>(*sink).zone;
+            result.zone.Constants = part.Constants;
+            for (auto& record : part.Records)
+                result.zone.Records.push_back(std::move(record));
+        }
+    } catch (const KorvaneError& error) {
+        result.error = error.message();
+    }
+    return result;
+}
+
+QString parseError(const QByteArray& content)
+{
+    try {
+        ParseZone(content, QStringLiteral("zone.zmd"));
+    } catch (const KorvaneError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+// Reading record by record, into one reused record and in parts at once, must give exactly
+// what reading the whole zone gives.
+class TestZoneScan : public QObject
+{
+    Q_OBJECT
+
+    QByteArray m_large;
+
+    // `content` with the line that starts `key` at or after `fraction` of it changed by
+    // `change`, which gets the line's offset.
+    template <class Change>
+    QByteArray changedAt(const QByteArray& key, double fraction, Change change) const
+    {
+        QByteArray content = m_large;
+        const qsizetype at = content.indexOf("\n" + key, qsizetype(content.size() * fraction));
+        Q_ASSERT(at >= 0);
+        change(content, at + 1);
+        return content;
+    }
+
+    void compareWithParse(const QByteArray& content, int parts)
+    {
+        const Scan scanned = scan(content, parts);
+        QVERIFY2(scanned.error.isEmpty(), qPrintable(scanned.error));
+        const Zone parsed = ParseZone(content, QStringLiteral("zone.zmd"));
+        QCOMPARE(scanned.zone.RecordCount(), parsed.RecordCount());
+        QCOMPARE(ZoneFileContent(scanned.zone), ZoneFileContent(parsed));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_large = ZoneFileContent(GeneratedZone(20000)); // about 11 MB: up to 2 parts
+        QVERIFY(m_large.size() > 10 << 20);
+    }
+
+    // Records without variable lines or with fewer items follow fuller ones, so every field
+    // of the reused record must be read or cleared.
+    void smallFilesReadAsParsed_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"header-first-record.zmd", "empty-lists.zmd", "two-records-lf.zmd",
+                                 "windows-1252.zmd", "utf8-bom.zmd",
+                                 "ends-after-zone-variables.zmd", "blank-lines-5.zmd"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void smallFilesReadAsParsed()
+    {
+        QFETCH(QString, file);
+        compareWithParse(fileBytes(fixture(file)), 4);
+    }
+
+    void recordWithoutVariablesAfterOneWith()
+    {
+        const Scan scanned = scan(fileBytes(fixture("header-first-record.zmd")), 1);
+        QCOMPARE(scanned.zone.RecordCount(), 2);
+        const ZoneRec& second = *scanned.zone.Records[1];
+        QVERIFY(second.NightFlowReference.isNull());
+        QCOMPARE(second.AZNP, 0.0);
+        QCOMPARE(second.Population, 0);
+        QCOMPARE(second.UnMetered.size(), std::size_t(1));
+        QCOMPARE(second.UnMetered[0]->Description, QStringLiteral("Shop"));
+    }
+
+    void largeFileInParts_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+        QTest::newRow("8") << 8;
+    }
+    void largeFileInParts()
+    {
+        QFETCH(int, parts);
+        compareWithParse(m_large, parts);
+        QCOMPARE(scan(m_large, parts).sinks, std::min(parts, 2));
+    }
+
+    // A header line that is an unmetered item's description starts no record: a part read
+    // from there is read again in line. Every record has such a line, and the records are
+    // moved along by up to about a record's length, so some part starts at one.
+    void headerLineInsideAList_data()
+    {
+        QTest::addColumn<int>("shift");
+        for (int shift = 0; shift <= 1200; shift += 150)
+            QTest::addRow("by %d", shift) << shift;
+    }
+    void headerLineInsideAList()
+    {
+        QFETCH(int, shift);
+        QByteArray content = m_large;
+        for (const char* school : {"Description = School\r\n", "Description = School Caf\xE9\r\n"})
+            content.replace(school, "[Zone Variables]\r\n");
+        const qsizetype firstReference = content.indexOf("NightFlowReference = ") + 21;
+        content.insert(firstReference, QByteArray(shift, 'x'));
+        compareWithParse(content, 2);
+    }
+
+    void errorsAsParsed_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("first part") << 0.25;
+        QTest::newRow("second part") << 0.75;
+    }
+    void errorsAsParsed()
+    {
+        QFETCH(double, fraction);
+        const QByteArray content =
+            changedAt("NumberOfConnections = ", fraction, [](QByteArray& bytes, qsizetype line) {
+                bytes.insert(line + qsizetype(qstrlen("NumberOfConnections = ")), 'x');
+            });
+        const Scan scanned = scan(content, 2);
+        QVERIFY(!scanned.error.isEmpty());
+        QCOMPARE(scanned.error, parseError(content));
+        QCOMPARE(scanned.sinks, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZoneScan)
+#include "tst_zonescan.moc"
