@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the zone data file reader. A file the reader accepts must, once
-// written back, read again without error and write back to the very same bytes.
+// written back, read again without error and write back to the very same bytes. Reading it
+// record by record, into one reused record, must give the same zone or the same error.
 
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
@@ -9,23 +10,65 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+class ZoneCopy : public ZoneRecordSink
+{
+public:
+    explicit ZoneCopy(const ZoneConstants& constants) { zone.Constants = constants; }
+    void take(ZoneRec& record) override { zone.Records.push_back(DuplicateRecord(record)); }
+
+    Zone zone;
+};
+
+// The zone file written from what reading record by record gives, or the reader's message.
+QByteArray scannedZone(QByteArrayView content, const QString& name, QString& error)
+{
+    try {
+        const auto sinks = ScanZone(content, name, 1, [](const ZoneConstants& constants) {
+            return std::make_unique<ZoneCopy>(constants);
+        });
+        if (sinks.size() != 1) {
+            std::fprintf(stderr, "a small zone was read in %zu parts\n", sinks.size());
+            std::abort();
+        }
+        return ZoneFileContent(static_cast<ZoneCopy&>(*sinks.front()).zone);
+    } catch (const KorvaneError& failure) {
+        error = failure.message();
+    }
+    return QByteArray();
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString name = QStringLiteral("fuzz.zmd");
+    const QByteArrayView content(data, qsizetype(size));
+    QString scanError;
+    const QByteArray scanned = scannedZone(content, name, scanError);
     Zone zone;
     try {
-        zone = ParseZone(QByteArrayView(data, qsizetype(size)), name);
-    } catch (const KorvaneError&) {
+        zone = ParseZone(content, name);
+    } catch (const KorvaneError& error) {
+        if (error.message() != scanError)
+            fail("reading record by record fails otherwise");
         return 0; // a rejected file is fine; a crash, a hang or a leak is not
     }
 
     const QByteArray written = ZoneFileContent(zone);
+    if (!scanError.isNull() || scanned != written)
+        fail("reading record by record gives another zone");
     try {
         const Zone again = ParseZone(written, name);
-        if (ZoneFileContent(again) != written) {
-            std::fprintf(stderr, "a written zone does not write back to the same bytes\n");
-            std::abort();
-        }
+        if (ZoneFileContent(again) != written)
+            fail("a written zone does not write back to the same bytes");
     } catch (const KorvaneError& error) {
         std::fprintf(stderr, "a written zone does not read back: %s\n", error.what());
         std::abort();

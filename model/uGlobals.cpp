@@ -29,13 +29,16 @@ void releaseRecords(Zone& zone)
     zone.Records.clear();
 }
 
-std::unique_ptr<ZoneRec> copyOfRecord(const ZoneRec& source)
+} // namespace
+
+std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source)
 {
     auto copy = std::make_unique<ZoneRec>();
     copy->MainsLength = source.MainsLength;
     copy->NumConnections = source.NumConnections;
     copy->NumProperties = source.NumProperties;
     copy->Population = source.Population;
+    copy->NightFlowReference = source.NightFlowReference;
     copy->MeasureDate = source.MeasureDate;
     copy->AZNP = source.AZNP;
     copy->MeasuredMinNF = source.MeasuredMinNF;
@@ -50,8 +53,6 @@ std::unique_ptr<ZoneRec> copyOfRecord(const ZoneRec& source)
         copy->Metered.push_back(std::make_unique<MeteredRec>(*item));
     return copy;
 }
-
-} // namespace
 
 Zone& TheZone()
 {
@@ -118,8 +119,15 @@ void NewZone()
 void AppendZoneRecord()
 {
     Zone& zone = zoneStorage();
-    // A zone read from a file may hold no record; the new one is then blank.
-    auto record = zone.Records.empty() ? NewBlankRecord() : copyOfRecord(*zone.Records.back());
+    // A zone read from a file may hold no record; the new one is then blank. Otherwise it
+    // copies the last record but for its reference.
+    std::unique_ptr<ZoneRec> record;
+    if (zone.Records.empty()) {
+        record = NewBlankRecord();
+    } else {
+        record = DuplicateRecord(*zone.Records.back());
+        record->NightFlowReference.clear();
+    }
     zone.CurrentZone = record.get();
     zone.Records.push_back(std::move(record));
 }

@@ -93,6 +93,9 @@ int IndexOfZone(const ZoneRec* record);
 // A blank record: zero numbers, empty texts, one blank item in each use list.
 std::unique_ptr<ZoneRec> NewBlankRecord();
 
+// A copy of every field and item of `source`.
+std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source);
+
 void NewZone();
 void AppendZoneRecord();
 void RemoveZoneRecord(int index);

@@ -20,30 +20,12 @@ QByteArray fileBytes(const QString& fileName)
     return file.readAll();
 }
 
-std::unique_ptr<ZoneRec> copyOf(const ZoneRec& record)
-{
-    auto copy = std::make_unique<ZoneRec>();
-    copy->NightFlowReference = record.NightFlowReference;
-    copy->MeasureDate = record.MeasureDate;
-    copy->AZNP = record.AZNP;
-    copy->MeasuredMinNF = record.MeasuredMinNF;
-    copy->MainsLength = record.MainsLength;
-    copy->NumConnections = record.NumConnections;
-    copy->NumProperties = record.NumProperties;
-    copy->Population = record.Population;
-    for (const auto& item : record.UnMetered)
-        copy->UnMetered.push_back(std::make_unique<UnmeteredRec>(*item));
-    for (const auto& item : record.Metered)
-        copy->Metered.push_back(std::make_unique<MeteredRec>(*item));
-    return copy;
-}
-
 // Keeps a copy of every record it is lent, in a zone of its own.
 class ZoneCopy : public ZoneRecordSink
 {
 public:
     explicit ZoneCopy(const ZoneConstants& constants) { zone.Constants = constants; }
-    void take(ZoneRec& record) override { zone.Records.push_back(copyOf(record)); }
+    void take(ZoneRec& record) override { zone.Records.push_back(DuplicateRecord(record)); }
 
     Zone zone;
 };
