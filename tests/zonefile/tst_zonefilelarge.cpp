@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-// A large file is read in two halves at once; these tests make sure that gives exactly what
+// A large file is read in parts at once; these tests make sure that gives exactly what
 // reading it line by line gives, errors and their line numbers included.
 class TestZoneFileLarge : public QObject
 {
@@ -41,7 +41,7 @@ class TestZoneFileLarge : public QObject
 private slots:
     void initTestCase()
     {
-        m_records = 20000; // about 11 MB, well above the size read in two halves
+        m_records = 20000; // about 11 MB, well above the size read in parts
         m_content = ZoneFileContent(GeneratedZone(m_records));
         QVERIFY(m_content.size() > 10 << 20);
     }
