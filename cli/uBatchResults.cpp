@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -156,45 +157,97 @@ bool report(const QString& fileName, const FileOutcome& outcome)
     return false;
 }
 
-// Hands out the files to the workers and gives their outcomes back in the files' order.
+// Hands out the files to worker threads and reports their outcomes in the files' order. The
+// workers stay at most a few files ahead of the output, so a slow reader of the output (a
+// pipe into a compressor) does not make the lines of thousands of files pile up in memory.
 class ParallelFiles
 {
 public:
-    ParallelFiles(const QStringList& files, int threadsPerFile)
-        : m_files(files), m_threadsPerFile(threadsPerFile), m_outcomes(files.size())
+    ParallelFiles(const QStringList& files, int workers, int threadsPerFile)
+        : m_files(files), m_workerCount(workers), m_threadsPerFile(threadsPerFile),
+          m_ahead(2 * std::size_t(workers)), m_outcomes(files.size())
     {}
 
+    ~ParallelFiles()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        // m_workers, the last member, joins the workers before the rest goes.
+    }
+
+    // Starts the workers; false when not even one can be started.
+    bool start()
+    {
+        m_workers.reserve(std::size_t(m_workerCount));
+        try {
+            for (int i = 0; i < m_workerCount; ++i)
+                m_workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+        return !m_workers.empty();
+    }
+
+    // Reports every file's outcome; false when one failed.
+    bool reportAll()
+    {
+        bool allRead = true;
+        for (qsizetype i = 0; i < m_files.size(); ++i)
+            allRead = report(m_files[i], take(std::size_t(i))) && allRead;
+        return allRead;
+    }
+
+private:
     void work()
     {
         for (;;) {
             const std::size_t index = m_next.fetch_add(1);
-            if (index >= m_outcomes.size())
+            if (index >= m_outcomes.size() || !waitForRoom(index))
                 return;
             FileOutcome outcome = processFile(m_files[qsizetype(index)], m_threadsPerFile);
             {
                 const std::lock_guard lock(m_mutex);
                 m_outcomes[index] = std::move(outcome);
             }
-            m_ready.notify_all();
+            m_changed.notify_all();
         }
+    }
+
+    // False when the output stopped.
+    bool waitForRoom(std::size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || index < m_taken + m_ahead; });
+        return !m_stopped;
     }
 
     FileOutcome take(std::size_t index)
     {
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_outcomes[index].has_value(); });
-        FileOutcome outcome = std::move(*m_outcomes[index]);
-        m_outcomes[index].reset();
+        FileOutcome outcome;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_outcomes[index].has_value(); });
+            outcome = std::move(*m_outcomes[index]);
+            m_outcomes[index].reset();
+            m_taken = index + 1;
+        }
+        m_changed.notify_all();
         return outcome;
     }
 
-private:
     const QStringList& m_files;
+    const int m_workerCount;
     const int m_threadsPerFile;
+    const std::size_t m_ahead;
     std::vector<std::optional<FileOutcome>> m_outcomes;
     std::atomic<std::size_t> m_next{0};
+    std::size_t m_taken = 0; // outcomes handed to the output so far
+    bool m_stopped = false;
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_changed;
+    std::vector<std::jthread> m_workers;
 };
 
 } // namespace
@@ -202,20 +255,14 @@ private:
 int RunResults(const QStringList& files, int jobs)
 {
     WriteOut(header);
-    bool allRead = true;
     const int workerCount = std::min<qsizetype>(jobs, files.size());
-    if (workerCount <= 1) {
-        for (const QString& file : files)
-            allRead = report(file, processFile(file, jobs)) && allRead;
-        return allRead ? 0 : 1;
+    if (workerCount > 1) {
+        ParallelFiles parallel(files, workerCount, jobs / workerCount);
+        if (parallel.start())
+            return parallel.reportAll() ? 0 : 1;
     }
-
-    ParallelFiles parallel(files, jobs / workerCount);
-    std::vector<std::jthread> workers;
-    workers.reserve(std::size_t(workerCount));
-    for (int i = 0; i < workerCount; ++i)
-        workers.emplace_back([&parallel] { parallel.work(); });
-    for (qsizetype i = 0; i < files.size(); ++i)
-        allRead = report(files[i], parallel.take(std::size_t(i))) && allRead;
+    bool allRead = true;
+    for (const QString& file : files)
+        allRead = report(file, processFile(file, jobs)) && allRead;
     return allRead ? 0 : 1;
 }
