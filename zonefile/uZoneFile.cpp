@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -590,22 +591,38 @@ private:
     {
         const char* const first = text.data();
         const char* const last = first + text.size();
-        const char* p = first != last && *first == '-' ? first + 1 : first;
-        const auto digits = [&p, last] {
+        const bool negative = first != last && *first == '-';
+        const char* p = negative ? first + 1 : first;
+        // The digits as a whole number, while it stays below 2^53.
+        constexpr std::uint64_t exactLimit = std::uint64_t(1) << 53;
+        std::uint64_t whole = 0;
+        const auto digits = [&p, last, &whole] {
             const char* const start = p;
-            while (p != last && *p >= '0' && *p <= '9')
-                ++p;
+            for (; p != last && *p >= '0' && *p <= '9'; ++p)
+                whole = whole < exactLimit ? whole * 10 + std::uint64_t(*p - '0') : whole;
             return p != start;
         };
         if (!digits())
             return false;
+        std::ptrdiff_t decimals = 0;
         if (p != last && *p == '.') {
-            ++p;
+            const char* const point = ++p;
             if (!digits())
                 return false;
+            decimals = p - point;
         }
         if (p != last)
             return false;
+        // A whole number and a power of ten that are both exact doubles give the correctly
+        // rounded quotient in one division, which is what std::from_chars gives too.
+        static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (whole < exactLimit && decimals < std::ssize(powersOfTen)) {
+            const double magnitude = double(whole) / powersOfTen[decimals];
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
         const auto [end, error] = std::from_chars(first, last, value);
         return error == std::errc() && end == last;
     }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <bit>
+#include <charconv>
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
@@ -460,6 +462,48 @@ private slots:
         QCOMPARE(loaded.Records.front()->Metered.front()->Description,
                  QStringLiteral("Mill north\r end"));
         QCOMPARE(loaded.Records.back()->NumConnections, -7);
+    }
+
+    // Plain decimals are read straight from the bytes; each must give the very double that
+    // std::from_chars gives for its text: short and long ones, leading zeros, more digits
+    // than a double holds, and more decimals than a power of ten holds exactly.
+    void decimalsReadExactlyAsFromChars()
+    {
+        QRandomGenerator random(20261217);
+        QByteArray content = fileBytes(fixture(QStringLiteral("newzone.zmd")));
+        QList<QByteArray> texts = {"0",
+                                   "-0",
+                                   "0.1",
+                                   "0.3",
+                                   "007.50",
+                                   "9007199254740993",
+                                   "9007199254740992.5",
+                                   "123456789012345678901234567890",
+                                   "0.1000000000000000055511151231257827",
+                                   "1.00000000000000000000000000001",
+                                   "-45.123"};
+        while (texts.size() < 2000) {
+            const int digits = random.bounded(1, 20);
+            QByteArray text = random.bounded(4) == 0 ? "-" : "";
+            for (int i = 0; i < digits; ++i)
+                text += char('0' + random.bounded(10));
+            const int point = random.bounded(-1, digits);
+            if (point >= 1)
+                text.insert(text.size() - point, '.');
+            texts.append(text);
+        }
+        const qsizetype at = content.indexOf("MeasuredAZNP = ") + 15;
+        const qsizetype end = content.indexOf("\r\n", at);
+        for (const QByteArray& text : std::as_const(texts)) {
+            QByteArray changed = content;
+            changed.replace(at, end - at, text);
+            double expected = 0;
+            const auto result = std::from_chars(text.begin(), text.end(), expected);
+            QVERIFY(result.ec == std::errc());
+            const double read = ParseZone(changed, QString()).Records.front()->AZNP;
+            QVERIFY2(std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(expected),
+                     text.constData());
+        }
     }
 };
 
