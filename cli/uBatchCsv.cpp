@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -21,6 +23,68 @@ bool isPlainField(QStringView text)
     for (const QChar c : text)
         plain &= c.unicode() < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
     return plain;
+}
+
+// The shortest round-trip text of `value`, just as std::to_chars writes it, for a value that
+// a decimal of at most six decimals (or a whole number) below 1e15 gives; else null. Such a
+// decimal has at most 15 significant digits, and no two decimals of 15 digits or fewer give
+// the same double, so it is the one shortest text. std::to_chars is at its slowest on these,
+// which most measured inputs are.
+char* writeShortDecimal(char* out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3 && magnitude < 1e15))
+        return nullptr;
+    // Six decimals below 1e9, whole numbers above, so the scaled value stays below 1e15.
+    const bool small = magnitude < 1e9;
+    const double scale = small ? 1e6 : 1;
+    const double scaled = std::nearbyint(magnitude * scale);
+    // Both are exact doubles, so the quotient is the correctly rounded value of the decimal.
+    if (scaled >= 1e15 || scaled / scale != magnitude)
+        return nullptr;
+    auto whole = static_cast<std::uint64_t>(scaled);
+    int decimals = small ? 6 : 0;
+    while (decimals > 0 && whole % 10 == 0) {
+        whole /= 10;
+        --decimals;
+    }
+
+    char digits[20];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    int significant = count;
+    while (significant > 1 && digits[significant - 1] == '0')
+        --significant;
+    const int exponent = count - decimals - 1;
+    const int exponentSize = std::abs(exponent) >= 100 ? 3 : 2;
+    // Fixed notation unless scientific is shorter.
+    const int fixedLength = decimals == 0 ? count : count > decimals ? count + 1 : decimals + 2;
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + exponentSize;
+
+    if (value < 0)
+        *out++ = '-';
+    if (fixedLength <= scientificLength) {
+        if (decimals == 0)
+            return std::copy_n(digits, count, out);
+        if (count > decimals) {
+            out = std::copy_n(digits, count - decimals, out);
+            *out++ = '.';
+            return std::copy_n(digits + count - decimals, decimals, out);
+        }
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, decimals - count, '0');
+        return std::copy_n(digits, count, out);
+    }
+    *out++ = digits[0];
+    if (significant > 1) {
+        *out++ = '.';
+        out = std::copy_n(digits + 1, significant - 1, out);
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    if (std::abs(exponent) < 10)
+        *out++ = '0';
+    return std::to_chars(out, out + exponentSize, std::abs(exponent)).ptr;
 }
 
 } // namespace
@@ -67,6 +131,8 @@ void AppendCsvNumber(std::string& line, std::int64_t value)
 
 char* WriteCsvNumber(char* out, double value)
 {
+    if (char* const end = writeShortDecimal(out, value))
+        return end;
     return std::to_chars(out, out + LongestCsvNumber, value).ptr;
 }
 
