@@ -3,6 +3,7 @@
 #include "model/uGlobals.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -26,30 +27,57 @@ double finiteOrZero(long double value)
     return std::isfinite(stored) ? stored : 0.0;
 }
 
+// Powers of one base, which work out its logarithm only once: a record's two pressure
+// factors raise the same pressure to two exponents.
+class PowersOf
+{
+public:
+    explicit PowersOf(long double base) : m_base(base) {}
+
+    long double operator()(long double exponent)
+    {
+        if (exponent == 0)
+            return 1;
+        const bool whole = std::trunc(exponent) == exponent;
+        if (whole && std::fabs(exponent) <= 2147483647.0L)
+            return intPower(m_base, static_cast<long long>(exponent));
+        if (m_base == 0)
+            return exponent > 0 || !whole ? 0 : 1 / m_base;
+        if (!m_logarithm)
+            m_logarithm = std::log(m_base);
+        return std::exp(exponent * *m_logarithm);
+    }
+
+private:
+    const long double m_base;
+    std::optional<long double> m_logarithm;
+};
+
+// (aznp / 50)^pcf, or 0 where it has no finite value.
+long double pressureFactor(PowersOf& relativePressure, long double pcf)
+{
+    const long double factor = relativePressure(pcf);
+    return std::isfinite(factor) ? factor : 0;
+}
+
 } // namespace
 
 long double Power(long double base, long double exponent)
 {
-    if (exponent == 0)
-        return 1;
-    const bool whole = std::trunc(exponent) == exponent;
-    if (whole && std::fabs(exponent) <= 2147483647.0L)
-        return intPower(base, static_cast<long long>(exponent));
-    if (base == 0)
-        return exponent > 0 || !whole ? 0 : 1 / base;
-    return std::exp(exponent * std::log(base));
+    return PowersOf(base)(exponent);
 }
 
 long double PressureFactor(long double aznp, long double pcf)
 {
-    const long double factor = Power(aznp / 50, pcf);
-    return std::isfinite(factor) ? factor : 0;
+    PowersOf relativePressure(aznp / 50);
+    return pressureFactor(relativePressure, pcf);
 }
 
 void CalcResults(ZoneRec& record, const ZoneConstants& constants)
 {
     using L = long double;
-    const L backgroundFactor = PressureFactor(record.AZNP, constants.BackgroundPCF);
+    PowersOf relativePressure(L(record.AZNP) / 50);
+    const L backgroundFactor = pressureFactor(relativePressure, constants.BackgroundPCF);
     record.CalcBackLoss = finiteOrZero(
         backgroundFactor * (L(record.MainsLength) * constants.MainsLosses / 1000 +
                             L(record.NumConnections) * constants.ConnectionLosses / 1000 +
@@ -70,7 +98,7 @@ void CalcResults(ZoneRec& record, const ZoneConstants& constants)
 
     record.ESPB = 0;
     if (record.AZNP > 0 && constants.UnitESPB > 0) {
-        const L divisor = PressureFactor(record.AZNP, constants.BurstPCF) * constants.UnitESPB;
+        const L divisor = pressureFactor(relativePressure, constants.BurstPCF) * constants.UnitESPB;
         if (divisor != 0)
             record.ESPB = finiteOrZero(record.ExcessNF / divisor);
     }
