@@ -505,6 +505,46 @@ private slots:
                      text.constData());
         }
     }
+
+    // Plain integers are read straight from the bytes; every text must give what
+    // IntegerValue gives, or the same failure.
+    void integersReadAsIntegerValue()
+    {
+        QRandomGenerator random(1712);
+        const QByteArray content = fileBytes(fixture(QStringLiteral("newzone.zmd")));
+        QList<QByteArray> texts = {"0",           "-0",          "+0",          "+7",
+                                   "-7",          "2147483647",  "2147483648",  "-2147483648",
+                                   "-2147483649", "+2147483647", "00000000012", "9999999999",
+                                   "12a",         "+-1",         "-+1",         "+",
+                                   "-",           "1 ",          "$1F",         "0x1F"};
+        while (texts.size() < 500) {
+            QByteArray text = QList<QByteArray>{"", "-", "+"}[random.bounded(3)];
+            const int digits = random.bounded(1, 13);
+            for (int i = 0; i < digits; ++i)
+                text += char('0' + random.bounded(10));
+            texts.append(text);
+        }
+        const qsizetype at = content.indexOf("NumberOfConnections = ") + 22;
+        const qsizetype end = content.indexOf("\r\n", at);
+        for (const QByteArray& text : std::as_const(texts)) {
+            QByteArray changed = content;
+            changed.replace(at, end - at, text);
+            QString expected;
+            try {
+                expected = QString::number(IntegerValue(QString::fromLatin1(text)));
+            } catch (const ConversionError&) {
+                expected = QStringLiteral("fails");
+            }
+            QString read;
+            try {
+                read =
+                    QString::number(ParseZone(changed, QString()).Records.front()->NumConnections);
+            } catch (const ConversionError&) {
+                read = QStringLiteral("fails");
+            }
+            QVERIFY2(read == expected, text.constData());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestZoneFile)
