@@ -3,9 +3,11 @@
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
 #include "zonefile/uZoneFile.h"
+#include "zonefile/zonefixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,17 +20,20 @@
 
 namespace {
 
-QString fixture(const QString& name)
+// newzone.zmd with the value of its first `key` line replaced by `text`.
+QByteArray newZoneWithValue(const QByteArray& key, const QByteArray& text)
 {
-    return QStringLiteral(KORVANE_FIXTURES "/") + name;
+    QByteArray content = fileBytes(fixture(QStringLiteral("newzone.zmd")));
+    const qsizetype at = content.indexOf(key) + key.size();
+    return content.replace(at, content.indexOf("\r\n", at) - at, text);
 }
 
-QByteArray fileBytes(const QString& fileName)
+QByteArray randomDigits(QRandomGenerator& random, int count)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("(unreadable)");
-    return file.readAll();
+    QByteArray digits;
+    for (int i = 0; i < count; ++i)
+        digits += char('0' + random.bounded(10));
+    return digits;
 }
 
 void writeBytes(const QString& fileName, const QByteArray& bytes)
@@ -470,7 +475,6 @@ private slots:
     void decimalsReadExactlyAsFromChars()
     {
         QRandomGenerator random(20261217);
-        QByteArray content = fileBytes(fixture(QStringLiteral("newzone.zmd")));
         QList<QByteArray> texts = {"0",
                                    "-0",
                                    "0.1",
@@ -484,23 +488,18 @@ private slots:
                                    "-45.123"};
         while (texts.size() < 2000) {
             const int digits = random.bounded(1, 20);
-            QByteArray text = random.bounded(4) == 0 ? "-" : "";
-            for (int i = 0; i < digits; ++i)
-                text += char('0' + random.bounded(10));
+            QByteArray text = (random.bounded(4) == 0 ? "-" : "") + randomDigits(random, digits);
             const int point = random.bounded(-1, digits);
             if (point >= 1)
                 text.insert(text.size() - point, '.');
             texts.append(text);
         }
-        const qsizetype at = content.indexOf("MeasuredAZNP = ") + 15;
-        const qsizetype end = content.indexOf("\r\n", at);
         for (const QByteArray& text : std::as_const(texts)) {
-            QByteArray changed = content;
-            changed.replace(at, end - at, text);
             double expected = 0;
             const auto result = std::from_chars(text.begin(), text.end(), expected);
             QVERIFY(result.ec == std::errc());
-            const double read = ParseZone(changed, QString()).Records.front()->AZNP;
+            const QByteArray content = newZoneWithValue("MeasuredAZNP = ", text);
+            const double read = ParseZone(content, QString()).Records.front()->AZNP;
             QVERIFY2(std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(expected),
                      text.constData());
         }
@@ -511,24 +510,16 @@ private slots:
     void integersReadAsIntegerValue()
     {
         QRandomGenerator random(1712);
-        const QByteArray content = fileBytes(fixture(QStringLiteral("newzone.zmd")));
         QList<QByteArray> texts = {"0",           "-0",          "+0",          "+7",
                                    "-7",          "2147483647",  "2147483648",  "-2147483648",
                                    "-2147483649", "+2147483647", "00000000012", "9999999999",
                                    "12a",         "+-1",         "-+1",         "+",
                                    "-",           "1 ",          "$1F",         "0x1F"};
         while (texts.size() < 500) {
-            QByteArray text = QList<QByteArray>{"", "-", "+"}[random.bounded(3)];
-            const int digits = random.bounded(1, 13);
-            for (int i = 0; i < digits; ++i)
-                text += char('0' + random.bounded(10));
-            texts.append(text);
+            const QByteArray sign = QList<QByteArray>{"", "-", "+"}[random.bounded(3)];
+            texts.append(sign + randomDigits(random, random.bounded(1, 13)));
         }
-        const qsizetype at = content.indexOf("NumberOfConnections = ") + 22;
-        const qsizetype end = content.indexOf("\r\n", at);
         for (const QByteArray& text : std::as_const(texts)) {
-            QByteArray changed = content;
-            changed.replace(at, end - at, text);
             QString expected;
             try {
                 expected = QString::number(IntegerValue(QString::fromLatin1(text)));
@@ -537,8 +528,9 @@ private slots:
             }
             QString read;
             try {
+                const QByteArray content = newZoneWithValue("NumberOfConnections = ", text);
                 read =
-                    QString::number(ParseZone(changed, QString()).Records.front()->NumConnections);
+                    QString::number(ParseZone(content, QString()).Records.front()->NumConnections);
             } catch (const ConversionError&) {
                 read = QStringLiteral("fails");
             }

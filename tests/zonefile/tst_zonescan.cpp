@@ -2,23 +2,11 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "zonefile/uZoneFile.h"
+#include "zonefile/zonefixtures.h"
 
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    return QStringLiteral(KORVANE_FIXTURES "/") + name;
-}
-
-QByteArray fileBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(fileName));
-    return file.readAll();
-}
 
 // Keeps a copy of every record it is lent, in a zone of its own.
 class ZoneCopy : public ZoneRecordSink
