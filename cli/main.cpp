@@ -1,9 +1,10 @@
-// korvane-batch: the night-flow results of many zone data files, and reproducible burst
-// sensitivity runs, from the command line.
+// korvane-batch: the night-flow results of many zone data files, reproducible burst
+// sensitivity runs and the step changes in each zone's excess night flow, from the command line.
 
 #include "uBatchOutput.h"
 #include "uBatchResults.h"
 #include "uBatchSensitivity.h"
+#include "uBatchSteps.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,7 +17,8 @@ namespace {
 
 const char* const usage =
     "Usage: korvane-batch results [--jobs N] FILE.zmd...\n"
-    "       korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]\n";
+    "       korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]\n"
+    "       korvane-batch steps FILE.zmd...\n";
 
 const char* const help =
     "\n"
@@ -34,6 +36,16 @@ const char* const help =
     "                range,ROW,LABEL,MIN,BEST,MAX, then mean,TEXT, sd,TEXT, valid,N and\n"
     "                bin_range,R, then 100 lines point,X,Y of the exceedance curve (no mean,\n"
     "                sd or point lines when no trial is valid).\n"
+    "  steps         The step changes in the excess night flow of each file's dated\n"
+    "                records, one line per step, in file order and then date order:\n"
+    "                file,date,before,after,change,bursts\n"
+    "                date is the first record of the new level, as written in the file;\n"
+    "                before and after are the mean excess (m3/hr) of the levels either\n"
+    "                side; bursts is the change in equivalent service pipe bursts, empty\n"
+    "                when it has no real value. Dates are read as day, month and\n"
+    "                four-digit year joined by the regional date separator; records\n"
+    "                without one are left out. An unreadable file is reported as for\n"
+    "                results.\n"
     "\n"
     "Options:\n"
     "  --jobs N             results: read and compute N files, or N parts of a large file,\n"
@@ -126,6 +138,19 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
     return RunSensitivity(run);
 }
 
+int steps(const QCommandLineParser& parser, const Options& options, const QStringList& files)
+{
+    for (const QCommandLineOption* option :
+         {&options.jobs, &options.record, &options.seed, &options.ranges}) {
+        if (parser.isSet(*option))
+            return usageError(
+                QStringLiteral("--%1 does not apply to steps.").arg(option->names().constFirst()));
+    }
+    if (files.isEmpty())
+        return usageError(QStringLiteral("steps needs at least one FILE.zmd."));
+    return RunSteps(files);
+}
+
 int dispatch(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -148,6 +173,8 @@ int dispatch(const QStringList& arguments)
         return results(parser, options, positional);
     if (command == QLatin1String("sensitivity"))
         return sensitivity(parser, options, positional);
+    if (command == QLatin1String("steps"))
+        return steps(parser, options, positional);
     return usageError(QStringLiteral("unknown command '%1'.").arg(command));
 }
 

@@ -1,0 +1,163 @@
+#include "analysis/steppedzone.h"
+#include "analysis/uStepDetection.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <charconv>
+
+// korvane-batch steps, run as a process.
+class TestBatchSteps : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+
+    struct Outcome
+    {
+        int exitCode = -1;
+        QStringList lines; // standard output, one entry per line
+        QString error;     // standard error
+    };
+
+    // Runs the tool with the regional settings of `locale`, which give its date separator.
+    static Outcome batch(const QStringList& arguments, const QString& locale = "en_GB.UTF-8")
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KORVANE_BINARY_DIR "/cli/korvane-batch"), arguments);
+        if (!process.waitForFinished(120000))
+            qFatal("korvane-batch did not finish");
+        Outcome outcome;
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+        if (outcome.lines.last().isEmpty())
+            outcome.lines.removeLast();
+        outcome.error = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    static QString shortest(double value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+
+    QString saved(const QString& name, const Zone& zone)
+    {
+        const QString fileName = folder.filePath(name);
+        SaveZone(zone, fileName);
+        return fileName;
+    }
+
+    // The lines the tool must write for `fileName`: the steps of the zone as read back.
+    static QStringList expectedLines(const QString& fileName, const QString& separator)
+    {
+        Zone zone = LoadZone(fileName);
+        for (const auto& record : zone.Records)
+            CalcResults(*record, zone.Constants);
+        const TrendSeries series = BuildTrendSeries(zone, separator);
+        QStringList lines;
+        for (const Step& step : DetectSteps(series, zone.Constants)) {
+            const QString date = zone.Records[series.Points[step.Index].Record]->MeasureDate;
+            const QString bursts = std::isfinite(step.Bursts) ? shortest(step.Bursts) : QString();
+            lines << QStringList{fileName,
+                                 date,
+                                 shortest(step.Before),
+                                 shortest(step.After),
+                                 shortest(step.Change),
+                                 bursts}
+                         .join(u',');
+        }
+        return lines;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(folder.isValid()); }
+
+    void stepsOfEachFileInFileAndDateOrder()
+    {
+        const QString first =
+            saved("first.zmd", SteppedZone(500, {{120, 3.0}, {300, -2.0}}, 0.4, 1));
+        const QString second = saved("second.zmd", SteppedZone(300, {{200, 4.5}}, 0.4, 2));
+        const QString flat = saved("flat.zmd", SteppedZone(300, {}, 0.4, 3));
+
+        const Outcome outcome = batch({"steps", second, flat, first});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.lines.value(0), QStringLiteral("file,date,before,after,change,bursts"));
+        const QStringList expected =
+            QStringList{QStringLiteral("file,date,before,after,change,bursts")} +
+            expectedLines(second, "/") + expectedLines(first, "/");
+        QCOMPARE(outcome.lines, expected);
+        QCOMPARE(outcome.lines.size(), 4);
+        QVERIFY(outcome.lines[1].startsWith(second + "," + DayText(200) + ","));
+        QVERIFY(outcome.lines[2].startsWith(first + "," + DayText(120) + ","));
+        QVERIFY(outcome.lines[3].startsWith(first + "," + DayText(300) + ","));
+    }
+
+    void datesAreReadWithTheRegionalSeparatorAndWrittenAsInTheFile()
+    {
+        Zone zone = SteppedZone(200, {{90, 3.0}}, 0.3, 4);
+        for (auto& record : zone.Records)
+            record->MeasureDate.replace(u'/', u'.');
+        const QString dotted = saved("dotted.zmd", zone);
+
+        const Outcome german = batch({"steps", dotted}, "de_DE.UTF-8");
+        QCOMPARE(german.exitCode, 0);
+        QCOMPARE(german.lines.size(), 2);
+        QCOMPARE(german.lines[1].section(u',', 1, 1), DayText(90).replace(u'/', u'.'));
+
+        // Read with "/", none of the dates is a date: no trend, no step.
+        QCOMPARE(batch({"steps", dotted}).lines.size(), 1);
+    }
+
+    void aBurstCountWithoutARealValueIsAnEmptyField()
+    {
+        Zone zone = SteppedZone(200, {{100, 3.0}}, 0.3, 5);
+        zone.Constants.UnitESPB = 0;
+        const QString file = saved("nounit.zmd", zone);
+        const Outcome outcome = batch({"steps", file});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines.size(), 2);
+        QVERIFY2(outcome.lines[1].endsWith(u','), qPrintable(outcome.lines[1]));
+        QCOMPARE(outcome.lines[1].count(u','), 5);
+    }
+
+    void anUnreadableFileIsReportedAndTheOthersGoOn()
+    {
+        const QString good = saved("good.zmd", SteppedZone(200, {{100, 3.0}}, 0.3, 6));
+        const QString missing = folder.filePath(QStringLiteral("missing.zmd"));
+        const Outcome outcome = batch({"steps", missing, good});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.error.startsWith(missing + QStringLiteral(": ")),
+                 qPrintable(outcome.error));
+        QCOMPARE(outcome.error.count(u'\n'), 1);
+        QCOMPARE(outcome.lines.size(), 2);
+        QVERIFY(outcome.lines[1].startsWith(good + u','));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no file") << QStringList{"steps"};
+        QTest::newRow("jobs") << QStringList{"steps", "--jobs", "2", "a.zmd"};
+        QTest::newRow("record") << QStringList{"steps", "--record", "2", "a.zmd"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const Outcome outcome = batch(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.lines.isEmpty());
+        QVERIFY(outcome.error.contains(QStringLiteral("korvane-batch steps FILE.zmd...")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchSteps)
+#include "tst_batchsteps.moc"
