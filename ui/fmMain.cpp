@@ -7,6 +7,7 @@
 #include "fmNormalNightUse.h"
 #include "fmReport.h"
 #include "fmStats.h"
+#include "fmTrend.h"
 #include "fmZoneConstants.h"
 #include "fmZoneVariables.h"
 #include "model/uGlobals.h"
@@ -84,6 +85,8 @@ void TfrmMain::CreateActions()
     actGraphs =
         AddAction("actGraphs", QStringLiteral("Graphs"), tools, QStringLiteral("Graph data"));
     actSensitivity = AddAction("actSensitivity", QStringLiteral("Sensitivity analysis"), tools);
+    actTrend = AddAction("actTrend", QStringLiteral("Night flow &trend"), tools,
+                         QStringLiteral("The whole record and its steps"));
     actHelpContents = AddAction("actHelpContents", QStringLiteral("Help contents"), help,
                                 QStringLiteral("View Help File"));
     actHelpAbout = AddAction("actHelpAbout", QStringLiteral("Help about"), help);
@@ -110,7 +113,7 @@ void TfrmMain::CreateMenu()
     edit->addAction(actNewLine);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
-    tools->addActions({actReports, actGraphs, actSensitivity});
+    tools->addActions({actReports, actGraphs, actSensitivity, actTrend});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->addAction(actHelpContents);
@@ -142,6 +145,7 @@ void TfrmMain::CreateToolBar()
     AddToolButton(toolBar, actReports, QStringLiteral("Re&ports"));
     AddToolButton(toolBar, actGraphs, QStringLiteral("&Graphs"));
     AddToolButton(toolBar, actSensitivity, QStringLiteral("&Sensitivity analysis"));
+    AddToolButton(toolBar, actTrend, QStringLiteral("Night flow &trend"));
     toolBar->addSeparator();
     AddToolButton(toolBar, actHelpContents, QStringLiteral("&Help contents"));
 }
@@ -217,6 +221,8 @@ void TfrmMain::actItemExecute(QAction* action)
         ShowForm(frmGraph);
     else if (action == actSensitivity)
         ShowOnCurrentZone(frmStats);
+    else if (action == actTrend)
+        ShowForm(frmTrend);
     else if (action == actHelpContents)
         ShowHelpContext(1);
     else if (action == actHelpAbout)
@@ -228,6 +234,7 @@ void TfrmMain::RefreshView()
     ShowTitle();
     m_grid->GridModel()->Fill(TheZone());
     KeepCurrentRowSelected();
+    emit ZoneRefreshed();
 }
 
 // What RefreshView does, after New and Open: the grid starts again at the first row.
@@ -236,6 +243,7 @@ void TfrmMain::ShowReplacedZone()
     ShowTitle();
     m_grid->GridModel()->Reset(TheZone());
     KeepCurrentRowSelected();
+    emit ZoneRefreshed();
 }
 
 void TfrmMain::ShowTitle()

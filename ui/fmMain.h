@@ -23,6 +23,10 @@ public:
 
     TMainGrid* MainGrid() const { return m_grid; }
 
+signals:
+    // The grid has been refilled with freshly computed results.
+    void ZoneRefreshed();
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -68,6 +72,7 @@ private:
     QAction* actReports = nullptr;
     QAction* actGraphs = nullptr;
     QAction* actSensitivity = nullptr;
+    QAction* actTrend = nullptr;
     QAction* actHelpContents = nullptr;
     QAction* actHelpAbout = nullptr;
 

@@ -9,6 +9,7 @@
 #include "fmNormalNightUse.h"
 #include "fmReport.h"
 #include "fmStats.h"
+#include "fmTrend.h"
 #include "fmUnMeteredEditor.h"
 #include "fmZoneConstants.h"
 #include "fmZoneVariables.h"
@@ -28,6 +29,7 @@ TfrmUnMeteredEditor* frmUnMeteredEditor = nullptr;
 TfrmGraph* frmGraph = nullptr;
 TfrmReport* frmReport = nullptr;
 TfrmStats* frmStats = nullptr;
+TfrmTrend* frmTrend = nullptr;
 
 namespace {
 
@@ -93,6 +95,8 @@ void CreateForms()
     frmGraph = new TfrmGraph(frmMain);
     frmReport = new TfrmReport(frmMain);
     frmStats = new TfrmStats(frmMain);
+    frmTrend = new TfrmTrend(frmMain);
+    QObject::connect(frmMain, &TfrmMain::ZoneRefreshed, frmTrend, &TfrmTrend::ZoneRefreshed);
     watchHide(frmAbout);
     watchHide(frmZoneConstants);
     watchHide(DateFm);
@@ -104,6 +108,7 @@ void CreateForms()
     watchHide(frmGraph);
     watchHide(frmReport);
     watchHide(frmStats);
+    watchHide(frmTrend);
 }
 
 void DestroyForms()
@@ -121,6 +126,7 @@ void DestroyForms()
     frmGraph = nullptr;
     frmReport = nullptr;
     frmStats = nullptr;
+    frmTrend = nullptr;
     window.reset();
 }
 

@@ -14,6 +14,7 @@ class TfrmUnMeteredEditor;
 class TfrmGraph;
 class TfrmReport;
 class TfrmStats;
+class TfrmTrend;
 
 // The program's windows: each is created once at start-up and shown and hidden, never
 // re-created. The main window is owned here; the others are its children.
@@ -29,8 +30,9 @@ extern TfrmUnMeteredEditor* frmUnMeteredEditor;
 extern TfrmGraph* frmGraph;
 extern TfrmReport* frmReport;
 extern TfrmStats* frmStats;
+extern TfrmTrend* frmTrend;
 
-// Creates the twelve windows in start-up order; the main window first.
+// Creates the windows in start-up order; the main window first.
 void CreateForms();
 // Destroys them again (at the end of the process, and between tests).
 void DestroyForms();

@@ -96,14 +96,20 @@ void OfferPdfInstead(QWidget* parent, const QString& jobTitle, QPageLayout::Orie
                                                  "the printout as a PDF file instead?")) !=
         QMessageBox::Yes)
         return;
+    SaveAsPdf(parent, jobTitle, orientation, render);
+}
+
+} // namespace
+
+void SaveAsPdf(QWidget* parent, const QString& jobTitle, QPageLayout::Orientation orientation,
+               const std::function<void(QPrinter&)>& render)
+{
     const QString fileName = Prompts::saveFileName(
         parent, QStringLiteral("Save as PDF"), QStringLiteral("PDF files (*.pdf)"),
         QStringLiteral("pdf"), SuggestedPdfName(jobTitle));
     if (!fileName.isEmpty())
         PrintToPdfFile(fileName, jobTitle, orientation, render);
 }
-
-} // namespace
 
 void PrintOnDefaultPrinter(QWidget* parent, const QString& jobTitle,
                            QPageLayout::Orientation orientation,

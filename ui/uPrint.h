@@ -16,3 +16,9 @@ class QWidget;
 void PrintOnDefaultPrinter(QWidget* parent, const QString& jobTitle,
                            QPageLayout::Orientation orientation,
                            const std::function<void(QPrinter&)>& render);
+
+// Asks for a PDF file name (offering one named after `jobTitle`) and writes the printout there;
+// nothing happens when the user cancels. A file that cannot be written raises a FileError that
+// names it.
+void SaveAsPdf(QWidget* parent, const QString& jobTitle, QPageLayout::Orientation orientation,
+               const std::function<void(QPrinter&)>& render);

@@ -33,7 +33,8 @@ private slots:
                                 "frmUnMeteredEditor",
                                 "frmGraph",
                                 "frmReport",
-                                "frmStats"};
+                                "frmStats",
+                                "frmTrend"};
         for (const QString& name : names)
             QVERIFY2(frmMain->findChild<QWidget*>(name), qPrintable(name));
     }

@@ -147,6 +147,7 @@ private slots:
         row("actReports", "Reports", "Tools", "Preview report");
         row("actGraphs", "Graphs", "Tools", "Graph data");
         row("actSensitivity", "Sensitivity analysis", "Tools", "");
+        row("actTrend", "Night flow &trend", "Tools", "The whole record and its steps");
         row("actHelpContents", "Help contents", "Help", "View Help File");
         row("actHelpAbout", "Help about", "Help", "");
     }
@@ -174,7 +175,7 @@ private slots:
                               "Background losses", "-", "New line"}));
         QCOMPARE(menus[2]->text(), QStringLiteral("Tools"));
         QCOMPARE(menuItems(menus[2]->menu()),
-                 (QStringList{"Reports", "Graphs", "Sensitivity analysis"}));
+                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend"}));
         QCOMPARE(menus[3]->text(), QStringLiteral("Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
@@ -189,8 +190,8 @@ private slots:
         }
         QCOMPARE(buttons, (QStringList{"  &Open", "-", "&Zone constants", "Zo&ne variables", "-",
                                        "No&rmal night use", "&Background losses", "N&ew line", "-",
-                                       "Re&ports", "&Graphs", "&Sensitivity analysis", "-",
-                                       "&Help contents"}));
+                                       "Re&ports", "&Graphs", "&Sensitivity analysis",
+                                       "Night flow &trend", "-", "&Help contents"}));
     }
 
     void toolBarButtonsRunTheirActions()
@@ -224,6 +225,8 @@ private slots:
                                 << "frmGraph" << false;
         QTest::newRow("Sensitivity analysis") << "actSensitivity"
                                               << "frmStats" << true;
+        QTest::newRow("Night flow trend") << "actTrend"
+                                          << "frmTrend" << false;
         QTest::newRow("Help about") << "actHelpAbout"
                                     << "frmAbout" << false;
     }

@@ -1,0 +1,310 @@
+#include "guitest.h"
+
+#include "analysis/steppedzone.h"
+#include "analysis/uStepDetection.h"
+#include "fmDate.h"
+#include "fmMain.h"
+#include "fmTrend.h"
+#include "model/uGlobals.h"
+#include "uForms.h"
+#include "uStepListModel.h"
+#include "uTrendChart.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableView>
+#include <QValueAxis>
+
+namespace {
+
+const std::vector<PlantedStep> Planted{{300, 3.5}, {420, -3.5}, {700, 2.0}, {1100, -1.2}};
+constexpr double MSecsPerDay = 24.0 * 60 * 60 * 1000;
+
+TTrendChart* chart()
+{
+    return frmTrend->Chart();
+}
+
+QTableView* stepList()
+{
+    return frmTrend->findChild<QTableView*>(QStringLiteral("StepList"));
+}
+
+QPushButton* button(const char* name)
+{
+    return frmTrend->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+double middle()
+{
+    return (chart()->VisibleFrom() + chart()->VisibleTo()) / 2;
+}
+
+double length()
+{
+    return chart()->VisibleTo() - chart()->VisibleFrom();
+}
+
+// The viewport position of the plot at `share` of its width, halfway down.
+QPoint plotPoint(double share)
+{
+    const QRectF area = chart()->chart()->plotArea();
+    const QPointF inChart(area.left() + share * area.width(), area.center().y());
+    return chart()->mapFromScene(chart()->chart()->mapToScene(inChart));
+}
+
+// Where the chart puts a day of the stepped zone: whole days from the first date's midnight.
+double xOfDay(int day)
+{
+    return double(QDateTime(SteppedZoneStart, QTime(0, 0)).toMSecsSinceEpoch()) + day * MSecsPerDay;
+}
+
+void showTrend(int days, const std::vector<PlantedStep>& planted = Planted)
+{
+    ReplaceZone(SteppedZone(days, planted, 0.5, 99));
+    frmMain->RefreshView();
+    ShowForm(frmTrend);
+    QVERIFY(QTest::qWaitForWindowExposed(frmTrend));
+    QTRY_VERIFY(chart()->chart()->plotArea().width() > 100);
+}
+
+void wheel(const QPoint& at, int notches)
+{
+    QWheelEvent event(at, chart()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart()->viewport(), &event);
+}
+
+void drag(const QPoint& from, const QPoint& to, Qt::MouseButton button,
+          Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* viewport = chart()->viewport();
+    QTest::mousePress(viewport, button, modifiers, from);
+    QTest::mouseMove(viewport, (from + to) / 2);
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, button, modifiers, to);
+}
+
+} // namespace
+
+class TestTrend : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        // No printer here: Print then offers a PDF file through the shared print path.
+        qputenv("CUPS_SERVER", QFile::encodeName(folder.filePath(QStringLiteral("none.sock"))));
+    }
+
+    void init()
+    {
+        Prompts::clear();
+        ResetZoneState();
+        TDateFm::OverrideDateSeparator(QStringLiteral("/"));
+        CreateForms();
+        frmMain->show();
+    }
+
+    void cleanup()
+    {
+        DestroyForms();
+        TDateFm::OverrideDateSeparator(QString());
+    }
+
+    void markersAndListMatchTheCoresSteps()
+    {
+        showTrend(1500);
+        const TrendSeries series = BuildTrendSeries(TheZone(), u"/");
+        const std::vector<Step> steps = DetectSteps(series, TheZone().Constants);
+        QCOMPARE(steps.size(), Planted.size());
+
+        const QList<TrendData::Marker> markers = chart()->Plot().ShownMarkers();
+        QCOMPARE(markers.size(), qsizetype(steps.size()));
+        QAbstractItemModel* list = stepList()->model();
+        QCOMPARE(list->rowCount(), int(steps.size()));
+        for (int i = 0; i < int(steps.size()); ++i) {
+            const Step& step = steps[std::size_t(i)];
+            QCOMPARE(markers[i].X, xOfDay(Planted[std::size_t(i)].Day));
+            QCOMPARE(markers[i].Label, StepMarkerLabel(step));
+            QCOMPARE(markers[i].Up, Planted[std::size_t(i)].Change > 0);
+            QCOMPARE(list->index(i, TStepListModel::DateColumn).data().toString(),
+                     DayText(Planted[std::size_t(i)].Day));
+            QCOMPARE(list->index(i, TStepListModel::ChangeColumn).data().toString(),
+                     TStepListModel::SignedText(2, step.Change));
+            QCOMPARE(list->index(i, TStepListModel::BurstsColumn).data().toString(),
+                     TStepListModel::SignedText(1, step.Bursts));
+        }
+        QCOMPARE(markers[0].Label.right(7), QStringLiteral(" bursts"));
+        QVERIFY(markers[0].Label.startsWith(u'+'));
+        QVERIFY(markers[1].Label.startsWith(u'-'));
+        QVERIFY(chart()->ShowsWholePeriod());
+        QVERIFY(frmTrend->findChild<QLabel*>(QStringLiteral("SummaryLabel"))
+                    ->text()
+                    .startsWith(QStringLiteral("1500 dated records from 01/01/2015 to ")));
+    }
+
+    void pickingAStepCentresTheChart()
+    {
+        showTrend(1500);
+        QTest::mouseClick(stepList()->viewport(), Qt::LeftButton, {},
+                          stepList()->visualRect(stepList()->model()->index(2, 0)).center());
+        QCOMPARE(middle(), xOfDay(Planted[2].Day));
+        QCOMPARE(length(), 90 * MSecsPerDay);
+        QCOMPARE(chart()->Plot().ShownMarkers().size(), 1);
+
+        // The next step, by keyboard, keeps the length shown.
+        QTest::keyClick(stepList(), Qt::Key_Down);
+        QCOMPARE(middle(), xOfDay(Planted[3].Day));
+        QCOMPARE(length(), 90 * MSecsPerDay);
+    }
+
+    void wheelDragAndBandZoomThePeriod()
+    {
+        showTrend(1500);
+        const double whole = length();
+        const auto pixel = [] { return length() / chart()->chart()->plotArea().width(); };
+        const QPoint quarter = plotPoint(0.25);
+        const double underPointer = chart()->VisibleFrom() + 0.25 * whole;
+        wheel(quarter, 1);
+        QCOMPARE(length(), 0.8 * whole);
+        QVERIFY(qAbs(chart()->VisibleFrom() + 0.25 * length() - underPointer) < pixel());
+        wheel(quarter, -1);
+        QCOMPARE(length(), whole);
+
+        wheel(quarter, 3);
+        const double before = chart()->VisibleFrom();
+        const double shift = 100 * pixel();
+        drag(plotPoint(0.5), plotPoint(0.5) + QPoint(100, 0), Qt::LeftButton);
+        QVERIFY(qAbs(chart()->VisibleFrom() - (before - shift)) < pixel());
+
+        const double from = chart()->VisibleFrom() + 0.2 * length();
+        const double to = chart()->VisibleFrom() + 0.6 * length();
+        const double tolerance = pixel();
+        drag(plotPoint(0.2), plotPoint(0.6), Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(qAbs(chart()->VisibleFrom() - from) < tolerance);
+        QVERIFY(qAbs(chart()->VisibleTo() - to) < tolerance);
+        const double band = length();
+        drag(plotPoint(0.5), plotPoint(0.75), Qt::RightButton);
+        QVERIFY(qAbs(length() - band / 4) < tolerance);
+
+        QTest::mouseClick(button("WholePeriodBtn"), Qt::LeftButton);
+        QVERIFY(chart()->ShowsWholePeriod());
+        QCOMPARE(length(), whole);
+    }
+
+    void theValueAxisFollowsThePeriod()
+    {
+        showTrend(1500);
+        const auto fits = [](double from, double to) {
+            chart()->ShowPeriod(from, to);
+            double low = 1e9, high = -1e9;
+            for (QLineSeries* line : chart()->Plot().Lines())
+                for (const QPointF& point : line->points())
+                    if (point.x() >= chart()->VisibleFrom() && point.x() <= chart()->VisibleTo()) {
+                        low = qMin(low, point.y());
+                        high = qMax(high, point.y());
+                    }
+            const QValueAxis* axis = chart()->Plot().FlowAxis();
+            return axis->min() <= low && axis->max() >= high &&
+                   axis->max() - axis->min() < 1.5 * (high - low) + 1;
+        };
+        QVERIFY(fits(chart()->WholeFrom(), chart()->WholeTo()));
+        const double wholeMin = chart()->Plot().FlowAxis()->min();
+        QVERIFY(fits(xOfDay(320), xOfDay(400)));
+        QVERIFY(chart()->Plot().FlowAxis()->min() > wholeMin); // the low excess is out of sight
+        QVERIFY(fits(xOfDay(1000), xOfDay(1010)));
+    }
+
+    void aLongRecordIsReducedToThePixelsShown()
+    {
+        const std::vector<double> x{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        const std::vector<double> y{5, 1, 9, 3, 4, 0, 8, 2, 6, 7, 5, 5};
+        // Two columns of 6: the first, lowest, highest and last of each.
+        // One column: the first, highest, lowest and last points, in their order.
+        QCOMPARE(ReducedToPixels(x, y, 0, 12, 1),
+                 (QList<QPointF>{{0, 5}, {2, 9}, {5, 0}, {11, 5}}));
+        // Two columns of six.
+        QCOMPARE(ReducedToPixels(x, y, 0, 12, 2),
+                 (QList<QPointF>{{0, 5}, {2, 9}, {5, 0}, {6, 8}, {7, 2}, {11, 5}}));
+        // Few points are kept as they are, with one either side of the period.
+        QCOMPARE(ReducedToPixels(x, y, 3.5, 5.5, 100),
+                 (QList<QPointF>{{3, 3}, {4, 4}, {5, 0}, {6, 8}}));
+
+        showTrend(3650);
+        for (QLineSeries* line : chart()->Plot().Lines())
+            QVERIFY(line->count() <= 4 * int(chart()->chart()->plotArea().width()) + 8);
+        QCOMPARE(chart()->Plot().ShownMarkers().size(), qsizetype(Planted.size()));
+    }
+
+    void refreshesWhenTheZoneChanges()
+    {
+        showTrend(600, {});
+        QCOMPARE(stepList()->model()->rowCount(), 0);
+        chart()->ShowPeriod(xOfDay(100), xOfDay(200));
+        for (int i = 400; i < 600; ++i)
+            ZoneAt(i)->MeasuredMinNF += 4;
+        frmMain->RefreshView();
+        QCOMPARE(stepList()->model()->rowCount(), 1);
+        QCOMPARE(stepList()->model()->index(0, 0).data().toString(), DayText(400));
+        QCOMPARE(middle(), (xOfDay(100) + xOfDay(200)) / 2); // the period shown stays
+
+        // A refresh that changes nothing keeps the step picked.
+        stepList()->selectRow(0);
+        frmMain->RefreshView();
+        QCOMPARE(stepList()->currentIndex().row(), 0);
+    }
+
+    void skippedRecordsAreCounted()
+    {
+        ReplaceZone(SteppedZone(100, {}, 0.5, 3));
+        ZoneAt(5)->MeasureDate.clear();
+        ZoneAt(6)->MeasureDate = QStringLiteral("31/02/2015");
+        frmMain->RefreshView();
+        ShowForm(frmTrend);
+        QCOMPARE(frmTrend->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+                 QStringLiteral("98 dated records from 01/01/2015 to 10/04/2015; 0 steps found. "
+                                "Left out: 1 without a date, 1 with a date that does not read."));
+    }
+
+    void printingAndSavingMakeLandscapePdfPages_data()
+    {
+        QTest::addColumn<QString>("buttonName");
+        QTest::newRow("Save as PDF") << "PdfBtn";
+        QTest::newRow("Print, without a printer") << "PrintBtn";
+    }
+    void printingAndSavingMakeLandscapePdfPages()
+    {
+        QFETCH(QString, buttonName);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("pdfinfo is not installed (package poppler-utils)");
+        showTrend(1500);
+        TheZone().Constants.ZoneName = QStringLiteral("North Hill");
+        const QString file = folder.filePath(buttonName + QStringLiteral(".pdf"));
+        if (buttonName == QLatin1String("PrintBtn"))
+            Prompts::setNextAnswer(QMessageBox::Yes);
+        Prompts::setNextFileName(file);
+        QTest::mouseClick(button(qPrintable(buttonName)), Qt::LeftButton);
+        QVERIFY2(QFile::exists(file), qPrintable(Prompts::lastMessage()));
+
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(info.waitForFinished());
+        const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Title:           North Hill")), qPrintable(text));
+        const QRegularExpression size(QStringLiteral("Page size: +([\\d.]+) x ([\\d.]+)"));
+        const QRegularExpressionMatch match = size.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        QVERIFY(match.captured(1).toDouble() > match.captured(2).toDouble());
+    }
+};
+
+KORVANE_GUI_TEST_MAIN(TestTrend)
+#include "tst_trend.moc"

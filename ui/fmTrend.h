@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class QPrinter;
+class QPushButton;
+class QTableView;
+class TStepListModel;
+class TTrendChart;
+struct Step;
+struct TrendSeries;
+
+// The night flow trend: every dated record of the zone on one date axis (measured, expected and
+// excess night flow), the steps found in the excess with their change in bursts, and a list of
+// the steps beside the chart. Filled from the results of the last grid refill when it is shown,
+// and again whenever the main window has refreshed the zone while it is open.
+class TfrmTrend : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmTrend(QWidget* parent = nullptr);
+    ~TfrmTrend() override;
+
+    void FormShow();
+    // Refills the window if it is open and the zone's trend has changed.
+    void ZoneRefreshed();
+
+    void WholePeriodBtnClick();
+    void PrintBtnClick();
+    void PdfBtnClick();
+    void CloseBtnClick();
+    // Centres the chart on the step of the list's row.
+    void StepListPick(int row);
+
+    TTrendChart* Chart() const { return TrendChart; }
+    const std::vector<Step>& Steps() const { return steps; }
+
+    // Draws the printout (the chart of the period shown and its steps) onto `printer`.
+    void PrintPages(QPrinter& printer) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildButtonPanel();
+    void fill(bool keepPeriod);
+    void showSummary(const TrendSeries& series, int stepCount);
+    int stepsShownOnPage(QPainter& painter, const QRectF& area, const QList<int>& rows,
+                         int first) const;
+
+    TTrendChart* TrendChart = nullptr;
+    QTableView* StepList = nullptr;
+    TStepListModel* stepModel = nullptr;
+    QLabel* SummaryLabel = nullptr;
+    QPushButton* WholePeriodBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* PdfBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+
+    std::vector<Step> steps;
+    bool centred = false;
+};
