@@ -1,0 +1,142 @@
+// Times the night flow trend window, offscreen (run it with QT_QPA_PLATFORM=offscreen), on daily
+// zones of 3,650 records (ten years; target: open, and redraw a zoom, in at most 100 ms each) and
+// of 100,000 records (which must stay usable):
+//   - open: from the command to the window painted, with the steps found;
+//   - zoom: one wheel notch in or out, redrawn and painted;
+//   - pan: a drag step of 40 pixels, redrawn and painted.
+// Usage: bench_ui_trend [RUNS]
+//        bench_ui_trend --save FILE.zmd   (writes the ten-year zone with its planted steps)
+
+#include "analysis/uStepDetection.h"
+#include "fmMain.h"
+#include "fmTrend.h"
+#include "tests/analysis/steppedzone.h"
+#include "uApplication.h"
+#include "uForms.h"
+#include "uPrompts.h"
+#include "uTrendChart.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QAction>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double TargetMs = 100;
+
+const std::vector<PlantedStep> TenYearSteps{{400, 2.4},   {520, -2.4},  {1100, 3.5},
+                                            {1130, -3.5}, {1800, 1.6},  {2300, -1.6},
+                                            {2900, 4.8},  {3000, -2.4}, {3400, -2.4}};
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Times `work` `runs` times after `prepare` (not timed) and prints the medians.
+void report(const char* what, int runs, const std::function<void()>& prepare,
+            const std::function<void()>& work)
+{
+    std::vector<double> wall, cpu;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMilliseconds();
+        work();
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
+                .count());
+        cpu.push_back(cpuMilliseconds() - cpuStart);
+    }
+    const double wallMedian = median(wall);
+    std::printf("  %-8s median %7.1f ms wall, %7.1f ms processor; %.2f of the %g ms target\n", what,
+                wallMedian, median(cpu), wallMedian / TargetMs, TargetMs);
+}
+
+std::vector<PlantedStep> stepsEvery400Days(int days)
+{
+    std::vector<PlantedStep> steps;
+    for (int day = 400, k = 0; day < days; day += 400, ++k)
+        steps.push_back({day, k % 3 == 2 ? -3.0 : 1.8});
+    return steps;
+}
+
+void paint()
+{
+    QCoreApplication::processEvents();
+    frmTrend->repaint();
+}
+
+void benchZone(int days, const std::vector<PlantedStep>& planted, int runs)
+{
+    ReplaceZone(SteppedZone(days, planted, 0.6, 7));
+    frmMain->RefreshView();
+    auto* command = frmMain->findChild<QAction*>(QStringLiteral("actTrend"));
+    TTrendChart* chart = frmTrend->Chart();
+
+    report(
+        "open", runs, [] { frmTrend->hide(); },
+        [command] {
+            command->trigger();
+            paint();
+        });
+    std::printf("%d daily records: %zu steps planted, %zu found\n", days, planted.size(),
+                frmTrend->Steps().size());
+
+    bool in = true;
+    report(
+        "zoom", runs, [] {},
+        [&] {
+            const double middle = (chart->VisibleFrom() + chart->VisibleTo()) / 2;
+            chart->ZoomBy(in ? 0.8 : 1.25, middle);
+            in = !in;
+            paint();
+        });
+    chart->ShowPeriod(chart->WholeFrom(), (chart->WholeFrom() + chart->WholeTo()) / 2);
+    int direction = 1;
+    report(
+        "pan", runs, [] {},
+        [&] {
+            const double shift = 40 * (chart->VisibleTo() - chart->VisibleFrom()) /
+                                 chart->chart()->plotArea().width();
+            chart->ShowPeriod(chart->VisibleFrom() + direction * shift,
+                              chart->VisibleTo() + direction * shift);
+            direction = -direction;
+            paint();
+        });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--save") {
+        Zone zone = SteppedZone(3650, TenYearSteps, 0.6, 7);
+        zone.Constants.ZoneName = QStringLiteral("Ten years, planted steps");
+        SaveZone(zone, QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    KorvaneApplication app(argc, argv);
+    Prompts::setTestMode(true);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    CreateForms();
+    frmMain->show();
+    benchZone(3650, TenYearSteps, runs);
+    benchZone(100000, stepsEvery400Days(100000), runs);
+    DestroyForms();
+    return 0;
+}
