@@ -26,6 +26,7 @@ namespace {
 
 constexpr int ClientWidth = 1060;
 constexpr int ClientHeight = 560;
+constexpr int StepListWidth = 360;
 constexpr double PrintedChartShare = 0.62; // of the first page's height
 
 // Day, month and four-digit year joined by the separator, quoted so that it is read literally.
@@ -64,8 +65,10 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent)
     StepList->setSelectionMode(QAbstractItemView::SingleSelection);
     StepList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StepList->verticalHeader()->hide();
+    StepList->verticalHeader()->setDefaultSectionSize(StepList->fontMetrics().height() + 6);
     StepList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StepList->horizontalHeader()->setStretchLastSection(true);
+    StepList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(StepList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -78,7 +81,7 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent)
     splitter->addWidget(TrendChart);
     splitter->addWidget(StepList);
     splitter->setStretchFactor(0, 1);
-    splitter->setSizes({ClientWidth - 380, 380});
+    splitter->setSizes({ClientWidth - StepListWidth, StepListWidth});
 
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
@@ -292,7 +295,8 @@ int TfrmTrend::stepsShownOnPage(QPainter& painter, const QRectF& area, const QLi
     };
     font.setBold(true);
     painter.setFont(font);
-    writeLine(area.top(), [](int column) { return TStepListModel::Heading(column); });
+    writeLine(area.top(),
+              [](int column) { return TStepListModel::Heading(column).replace(u'\n', u' '); });
     font.setBold(false);
     painter.setFont(font);
     int count = 0;

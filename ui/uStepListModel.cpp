@@ -56,11 +56,11 @@ QString TStepListModel::Heading(int column)
     case DateColumn:
         return QStringLiteral("Date");
     case BeforeColumn:
-        return QStringLiteral("Before (m³/hr)");
+        return QStringLiteral("Before\n(m³/hr)");
     case AfterColumn:
-        return QStringLiteral("After (m³/hr)");
+        return QStringLiteral("After\n(m³/hr)");
     case ChangeColumn:
-        return QStringLiteral("Change (m³/hr)");
+        return QStringLiteral("Change\n(m³/hr)");
     case BurstsColumn:
         return QStringLiteral("Bursts");
     default:

@@ -154,7 +154,7 @@ TTrendPlot::TTrendPlot(QChart& chart) : m_chart(chart)
     m_measured =
         addLine("MeasuredSeries", QStringLiteral("Measured minimum night flow"), MeasuredColour, 1);
     m_expected = addLine("ExpectedSeries",
-                         QStringLiteral("Expected night flow (background losses + normal use)"),
+                         QStringLiteral("Expected night flow"),
                          ExpectedColour, 2);
     m_excess = addLine("ExcessSeries", QStringLiteral("Excess night flow"), ExcessColour, 1);
 
