@@ -52,3 +52,10 @@ bool TryReadMeasureDate(QStringView text, QStringView separator, QDate& date)
     date = QDate(year.toInt(), month.toInt(), day.toInt());
     return date.isValid();
 }
+
+QString MeasureDateDisplayFormat(QString separator)
+{
+    separator.replace(u'\'', QStringLiteral("''"));
+    const QString quoted = u'\'' + separator + u'\'';
+    return QStringLiteral("dd") + quoted + QStringLiteral("MM") + quoted + QStringLiteral("yyyy");
+}

@@ -14,3 +14,8 @@ QString RegionalDateSeparator();
 // order, joined by `separator` ("/" when empty); blanks around the text are ignored. False for
 // any other text and for a day that is not in the calendar.
 bool TryReadMeasureDate(QStringView text, QStringView separator, QDate& date);
+
+// The display format (for QDate::toString and the date axes) of the same form: two-digit day,
+// two-digit month and four-digit year joined by `separator`, which is quoted to be read
+// literally.
+QString MeasureDateDisplayFormat(QString separator);

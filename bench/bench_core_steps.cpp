@@ -5,69 +5,25 @@
 // from the zone's records (reading every date, skipping, sorting) to the steps.
 // Usage: bench_core_steps [RUNS]
 
+#include "BenchTiming.h"
 #include "analysis/uStepDetection.h"
 #include "tests/analysis/steppedzone.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr double TargetMs = 50;
 
-struct Timing
-{
-    double wallMs;
-    double cpuMs;
-};
-
-double cpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-Timing timeOnce(const std::function<void()>& work)
-{
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = cpuMilliseconds();
-    work();
-    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
-                .count(),
-            cpuMilliseconds() - cpuStart};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void report(const char* what, int runs, const std::function<void()>& work)
 {
-    std::vector<double> wall, cpu;
-    for (int run = 0; run < runs; ++run) {
-        const Timing timing = timeOnce(work);
-        wall.push_back(timing.wallMs);
-        cpu.push_back(timing.cpuMs);
-    }
-    const double wallMedian = median(wall);
+    const MedianTimes times = TimeRuns(
+        runs, [] {}, work);
     std::printf("  %-34s median %7.2f ms wall, %7.2f ms processor; %.2f of the %g ms target\n",
-                what, wallMedian, median(cpu), wallMedian / TargetMs, TargetMs);
-}
-
-std::vector<PlantedStep> plantedEvery400Days(int days)
-{
-    std::vector<PlantedStep> steps;
-    for (int day = 400, k = 0; day < days; day += 400, ++k)
-        steps.push_back({day, k % 3 == 2 ? -3.0 : 1.8});
-    return steps;
+                what, times.wallMs, times.cpuMs, times.wallMs / TargetMs, TargetMs);
 }
 
 void benchZone(const char* title, const Zone& zone, std::size_t planted, int runs)
@@ -87,7 +43,7 @@ int main(int argc, char* argv[])
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     for (const int days : {3650, 100000}) {
-        const std::vector<PlantedStep> planted = plantedEvery400Days(days);
+        const std::vector<PlantedStep> planted = StepsEvery400Days(days);
         const QByteArray title = QByteArray::number(days) + " daily records, steps";
         benchZone(title.constData(), SteppedZone(days, planted, 0.6, 42), planted.size(), runs);
         const QByteArray noise = QByteArray::number(days) + " daily records, pure noise";

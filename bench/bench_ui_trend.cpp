@@ -7,6 +7,7 @@
 // Usage: bench_ui_trend [RUNS]
 //        bench_ui_trend --save FILE.zmd   (writes the ten-year zone with its planted steps)
 
+#include "BenchTiming.h"
 #include "analysis/uStepDetection.h"
 #include "fmMain.h"
 #include "fmTrend.h"
@@ -19,11 +20,8 @@
 
 #include <QAction>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -34,45 +32,12 @@ const std::vector<PlantedStep> TenYearSteps{{400, 2.4},   {520, -2.4},  {1100, 3
                                             {1130, -3.5}, {1800, 1.6},  {2300, -1.6},
                                             {2900, 4.8},  {3000, -2.4}, {3400, -2.4}};
 
-double cpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Times `work` `runs` times after `prepare` (not timed) and prints the medians.
 void report(const char* what, int runs, const std::function<void()>& prepare,
             const std::function<void()>& work)
 {
-    std::vector<double> wall, cpu;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        const auto wallStart = std::chrono::steady_clock::now();
-        const double cpuStart = cpuMilliseconds();
-        work();
-        wall.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
-                .count());
-        cpu.push_back(cpuMilliseconds() - cpuStart);
-    }
-    const double wallMedian = median(wall);
+    const MedianTimes times = TimeRuns(runs, prepare, work);
     std::printf("  %-8s median %7.1f ms wall, %7.1f ms processor; %.2f of the %g ms target\n", what,
-                wallMedian, median(cpu), wallMedian / TargetMs, TargetMs);
-}
-
-std::vector<PlantedStep> stepsEvery400Days(int days)
-{
-    std::vector<PlantedStep> steps;
-    for (int day = 400, k = 0; day < days; day += 400, ++k)
-        steps.push_back({day, k % 3 == 2 ? -3.0 : 1.8});
-    return steps;
+                times.wallMs, times.cpuMs, times.wallMs / TargetMs, TargetMs);
 }
 
 void paint()
@@ -88,14 +53,14 @@ void benchZone(int days, const std::vector<PlantedStep>& planted, int runs)
     auto* command = frmMain->findChild<QAction*>(QStringLiteral("actTrend"));
     TTrendChart* chart = frmTrend->Chart();
 
+    std::printf("%d daily records, %zu steps planted:\n", days, planted.size());
     report(
         "open", runs, [] { frmTrend->hide(); },
         [command] {
             command->trigger();
             paint();
         });
-    std::printf("%d daily records: %zu steps planted, %zu found\n", days, planted.size(),
-                frmTrend->Steps().size());
+    std::printf("  (%zu steps found)\n", frmTrend->Steps().size());
 
     bool in = true;
     report(
@@ -136,7 +101,7 @@ int main(int argc, char* argv[])
     CreateForms();
     frmMain->show();
     benchZone(3650, TenYearSteps, runs);
-    benchZone(100000, stepsEvery400Days(100000), runs);
+    benchZone(100000, StepsEvery400Days(100000), runs);
     DestroyForms();
     return 0;
 }

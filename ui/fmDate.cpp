@@ -1,5 +1,6 @@
 #include "fmDate.h"
 
+#include "analysis/uMeasureDate.h"
 #include "fmZoneVariables.h"
 #include "model/uValueText.h"
 #include "uForms.h"
@@ -30,21 +31,6 @@ QString& separatorOverride()
 {
     static QString separator;
     return separator;
-}
-
-QString regionalSeparator()
-{
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && !c.isLetterOrNumber() && !c.isSpace())
-            return QString(c);
-    }
-    return QStringLiteral("/");
 }
 
 QLabel* boldLabel(const QString& text)
@@ -123,7 +109,7 @@ TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 QString TDateFm::DateSeparator()
 {
     const QString& override = separatorOverride();
-    return override.isEmpty() ? regionalSeparator() : override;
+    return override.isEmpty() ? RegionalDateSeparator() : override;
 }
 
 void TDateFm::OverrideDateSeparator(const QString& separator)

@@ -1,5 +1,6 @@
 #include "fmGraph.h"
 
+#include "analysis/uMeasureDate.h"
 #include "fmDate.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
@@ -50,20 +51,6 @@ void StyleAxis(QAbstractAxis& axis, const QString& title)
     axis.setTitleFont(AxisFont(9));
     axis.setLabelsFont(AxisFont(8));
     axis.setGridLinePen(QPen(Silver, 1, Qt::SolidLine));
-}
-
-bool AllDigits(QStringView text, qsizetype minLength, qsizetype maxLength)
-{
-    return text.size() >= minLength && text.size() <= maxLength &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// Day, month and four-digit year joined by the separator, quoted so that it is read literally.
-QString DateLabelFormat(QString separator)
-{
-    separator.replace(u'\'', QStringLiteral("''"));
-    const QString quoted = u'\'' + separator + u'\'';
-    return QStringLiteral("dd") + quoted + QStringLiteral("MM") + quoted + QStringLiteral("yyyy");
 }
 
 } // namespace
@@ -285,13 +272,7 @@ void TfrmGraph::showEvent(QShowEvent* event)
 
 bool TfrmGraph::TryReadMeasureDate(const QString& text, const QString& separator, QDate& date)
 {
-    const QStringList parts =
-        text.trimmed().split(separator.isEmpty() ? QStringLiteral("/") : separator);
-    if (parts.size() != 3 || !AllDigits(parts[0], 1, 2) || !AllDigits(parts[1], 1, 2) ||
-        !AllDigits(parts[2], 4, 4))
-        return false;
-    date = QDate(parts[2].toInt(), parts[1].toInt(), parts[0].toInt());
-    return date.isValid();
+    return ::TryReadMeasureDate(text, separator, date);
 }
 
 QDate TfrmGraph::ReadMeasureDate(const QString& text, const QString& separator)
@@ -307,7 +288,7 @@ void TfrmGraph::FormShow()
     plot->chart.setTitle(TheZone().Constants.ZoneName);
     points.clear();
     const QString separator = TDateFm::DateSeparator();
-    plot->dateAxis->setFormat(DateLabelFormat(separator));
+    plot->dateAxis->setFormat(MeasureDateDisplayFormat(separator));
     const ZoneRec* unreadable = nullptr;
     for (const auto& record : TheZone().Records) {
         if (record->MeasureDate.isEmpty())

@@ -1,5 +1,6 @@
 #include "fmTrend.h"
 
+#include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"
 #include "fmDate.h"
 #include "model/uGlobals.h"
@@ -28,14 +29,6 @@ constexpr int ClientWidth = 1060;
 constexpr int ClientHeight = 560;
 constexpr int StepListWidth = 360;
 constexpr double PrintedChartShare = 0.62; // of the first page's height
-
-// Day, month and four-digit year joined by the separator, quoted so that it is read literally.
-QString DateLabelFormat(QString separator)
-{
-    separator.replace(u'\'', QStringLiteral("''"));
-    const QString quoted = u'\'' + separator + u'\'';
-    return QStringLiteral("dd") + quoted + QStringLiteral("MM") + quoted + QStringLiteral("yyyy");
-}
 
 QString DateText(double x, const QString& format)
 {
@@ -179,7 +172,7 @@ void TfrmTrend::fill(bool keepPeriod)
         return;
     steps = std::move(found);
     TrendChart->chart()->setTitle(title);
-    TrendChart->Plot().SetDateFormat(DateLabelFormat(TDateFm::DateSeparator()));
+    TrendChart->Plot().SetDateFormat(MeasureDateDisplayFormat(TDateFm::DateSeparator()));
     TrendChart->SetData(std::move(data), keepPeriod);
     stepModel->SetRows(std::move(rows));
 }
@@ -192,7 +185,7 @@ void TfrmTrend::showSummary(const TrendSeries& series, int stepCount)
     } else {
         const QString separator = TDateFm::DateSeparator();
         const auto dateText = [&separator](const QDate& date) {
-            return date.toString(DateLabelFormat(separator));
+            return date.toString(MeasureDateDisplayFormat(separator));
         };
         text = QStringLiteral("%1 dated records from %2 to %3; %4 found.")
                    .arg(series.Points.size())

@@ -75,3 +75,12 @@ inline Zone SteppedZone(int days, const std::vector<PlantedStep>& steps, double 
     zone.CurrentZone = zone.FirstZone();
     return zone;
 }
+
+// Steps on every 400th day: up 1.8 m³/hr twice, then down 3, and so on.
+inline std::vector<PlantedStep> StepsEvery400Days(int days)
+{
+    std::vector<PlantedStep> steps;
+    for (int day = 400, k = 0; day < days; day += 400, ++k)
+        steps.push_back({day, k % 3 == 2 ? -3.0 : 1.8});
+    return steps;
+}
