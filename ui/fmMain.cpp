@@ -234,7 +234,7 @@ void TfrmMain::RefreshView()
     ShowTitle();
     m_grid->GridModel()->Fill(TheZone());
     KeepCurrentRowSelected();
-    emit ZoneRefreshed();
+    emit ZoneRefreshed(false);
 }
 
 // What RefreshView does, after New and Open: the grid starts again at the first row.
@@ -243,7 +243,7 @@ void TfrmMain::ShowReplacedZone()
     ShowTitle();
     m_grid->GridModel()->Reset(TheZone());
     KeepCurrentRowSelected();
-    emit ZoneRefreshed();
+    emit ZoneRefreshed(true);
 }
 
 void TfrmMain::ShowTitle()

@@ -24,8 +24,8 @@ public:
     TMainGrid* MainGrid() const { return m_grid; }
 
 signals:
-    // The grid has been refilled with freshly computed results.
-    void ZoneRefreshed();
+    // The grid has been refilled with freshly computed results; `replaced` after New and Open.
+    void ZoneRefreshed(bool replaced);
 
 protected:
     bool event(QEvent* event) override;

@@ -140,10 +140,10 @@ void TfrmTrend::FormShow()
     TrendChart->setFocus();
 }
 
-void TfrmTrend::ZoneRefreshed()
+void TfrmTrend::ZoneRefreshed(bool replaced)
 {
     if (isVisible())
-        fill(true);
+        fill(!replaced);
 }
 
 // Reads the trend from the zone's stored results and finds its steps. A refresh that changes

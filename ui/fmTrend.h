@@ -26,8 +26,9 @@ public:
     ~TfrmTrend() override;
 
     void FormShow();
-    // Refills the window if it is open and the zone's trend has changed.
-    void ZoneRefreshed();
+    // Refills the window if it is open and the zone's trend has changed; a zone that `replaced`
+    // the last one is shown whole.
+    void ZoneRefreshed(bool replaced);
 
     void WholePeriodBtnClick();
     void PrintBtnClick();

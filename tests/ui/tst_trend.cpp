@@ -10,6 +10,7 @@
 #include "uStepListModel.h"
 #include "uTrendChart.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -260,6 +261,14 @@ private slots:
         stepList()->selectRow(0);
         frmMain->RefreshView();
         QCOMPARE(stepList()->currentIndex().row(), 0);
+
+        // A new zone replaces the trend.
+        frmMain->findChild<QAction*>(QStringLiteral("actNew"))->trigger();
+        QCOMPARE(stepList()->model()->rowCount(), 0);
+        for (QLineSeries* line : chart()->Plot().Lines())
+            QVERIFY(line->points().isEmpty());
+        QCOMPARE(frmTrend->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+                 QStringLiteral("No dated records to show. Left out: 1 without a date."));
     }
 
     void skippedRecordsAreCounted()
