@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <queue>
 #include <set>
 
 namespace {
@@ -103,19 +105,36 @@ std::vector<Proposal> seededProposals(const Sums& sums)
     return proposals;
 }
 
-// Accepts proposals from the strongest down while they beat the penalty; a proposal whose
-// interval holds an accepted step inside it is passed over.
-std::vector<int> acceptGreedily(std::vector<Proposal> proposals, double penalty)
+// Accepts proposals from the strongest down while they beat the penalty. A proposal whose
+// interval holds an accepted step inside it is passed over; in its place, each of the two
+// segments that an accepted step leaves proposes its own best split. So every step is the best
+// split of some interval within the segment it falls in, as in wild binary segmentation, and an
+// interval that was cut short by a step does not hold on to a place at its edge.
+std::vector<int> acceptGreedily(const Sums& sums, std::vector<Proposal> proposals, double penalty)
 {
-    std::sort(proposals.begin(), proposals.end(),
-              [](const Proposal& a, const Proposal& b) { return a.Best.Gain > b.Best.Gain; });
+    const auto weaker = [](const Proposal& a, const Proposal& b) {
+        return a.Best.Gain < b.Best.Gain;
+    };
+    std::priority_queue<Proposal, std::vector<Proposal>, decltype(weaker)> queue(
+        weaker, std::move(proposals));
     std::set<int> accepted;
-    for (const Proposal& proposal : proposals) {
-        if (!(proposal.Best.Gain > penalty))
-            break;
+    const auto proposeSegment = [&](int from, int to) {
+        const Split best = sums.bestSplit(from, to);
+        if (best.At >= 0)
+            queue.push({best, from, to});
+    };
+    while (!queue.empty() && queue.top().Best.Gain > penalty) {
+        const Proposal proposal = queue.top();
+        queue.pop();
         const auto inside = accepted.upper_bound(proposal.From);
-        if (inside == accepted.end() || *inside >= proposal.To)
-            accepted.insert(proposal.Best.At);
+        if (inside != accepted.end() && *inside < proposal.To)
+            continue;
+        const int at = proposal.Best.At;
+        const int from = inside == accepted.begin() ? 0 : *std::prev(inside);
+        const int to = inside == accepted.end() ? sums.size() : *inside;
+        accepted.insert(at);
+        proposeSegment(from, at);
+        proposeSegment(at, to);
     }
     return {accepted.begin(), accepted.end()};
 }
@@ -278,7 +297,7 @@ std::vector<int> FindChangePoints(std::span<const double> values)
     const double noise = NoiseLevel(values);
     const double penalty = PenaltyFactor * noise * noise * std::log(double(n));
     const Sums sums(values);
-    std::vector<int> steps = acceptGreedily(seededProposals(sums), penalty);
+    std::vector<int> steps = acceptGreedily(sums, seededProposals(sums), penalty);
     // Each pass lowers the penalised cost, so this ends; the bound only guards against rounding.
     for (int pass = 0; pass < 100; ++pass) {
         bool changed = splitSegments(sums, penalty, steps);

@@ -4,6 +4,7 @@
 #include "analysis/uStepDetection.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
+#include "zonefile/uZoneFile.h"
 
 #include <QtTest>
 #include <cmath>
@@ -76,6 +77,26 @@ private slots:
                      qPrintable(QString::number(steps[i].After)));
             QCOMPARE(steps[i].Change, steps[i].After - steps[i].Before);
         }
+    }
+
+    // 40 daily records, 4 of them left out, with a burst from the 16th to the 30th of January:
+    // 13 records, 13 and 10. The step down is the strongest split of the second layer's last
+    // interval; the interval before it cannot reach the 16th and once offered the 14th, where
+    // the minimum segment then held it, with a third step inside the burst.
+    void aBurstInAShortRecordIsFoundWhole()
+    {
+        Zone zone = LoadZone(QStringLiteral(KORVANE_FIXTURES "/short-burst.zmd"));
+        for (const auto& record : zone.Records)
+            CalcResults(*record, zone.Constants);
+        const TrendSeries series = BuildTrendSeries(zone, Slash);
+        QCOMPARE(series.Points.size(), std::size_t(36));
+        const std::vector<Step> steps = DetectSteps(series, zone.Constants);
+        QStringList dates;
+        for (const Step& step : steps)
+            dates << zone.Records[series.Points[step.Index].Record]->MeasureDate;
+        QCOMPARE(dates, (QStringList{"16/01/2020", "31/01/2020"}));
+        QVERIFY(std::fabs(steps[0].Change - 4.0) < 0.5);
+        QVERIFY(std::fabs(steps[1].Change + 4.0) < 0.5);
     }
 
     void aFlatNoisySeriesGivesNone_data()
