@@ -5,9 +5,10 @@
 //
 // Steps are found by seeded binary segmentation on the mean: every interval of a fixed seeded
 // set (halving lengths, each layer overlapping by half) proposes its best single split, the
-// proposals are accepted greedily from the strongest down, and the accepted steps are then
-// checked against the final segments: a step stays only while it lowers the penalised cost,
-// and each date is moved to its best place between its neighbours.
+// proposals are accepted greedily from the strongest down (each accepted step letting the two
+// segments it leaves propose theirs), and the accepted steps are then checked against the final
+// segments: a step stays only while it lowers the penalised cost, and each date is moved to its
+// best place between its neighbours.
 
 #include <QDate>
 #include <QStringView>
