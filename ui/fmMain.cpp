@@ -297,8 +297,12 @@ void TfrmMain::OpenCommand()
         return;
     const QString fileName = Prompts::openFileName(this, QStringLiteral("Open"), dataFileFilter,
                                                    dataFileSuffix, m_lastOpenName);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        OpenZoneFile(fileName);
+}
+
+void TfrmMain::OpenZoneFile(const QString& fileName)
+{
     m_lastOpenName = fileName;
     // The zone on screen is replaced only when the whole file has been read.
     ReadZoneFile(fileName);

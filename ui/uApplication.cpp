@@ -2,10 +2,12 @@
 
 #include "model/uErrors.h"
 #include "uPrompts.h"
+#include "uStartup.h"
 
 KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Korvane"));
+    setApplicationVersion(ProgramVersion());
 }
 
 bool KorvaneApplication::notify(QObject* receiver, QEvent* event)
