@@ -11,6 +11,7 @@
 #include "fmZoneVariables.h"
 #include "model/uGlobals.h"
 #include "uForms.h"
+#include "uIcons.h"
 #include "uMainGrid.h"
 #include "uMainGridModel.h"
 #include "uPrompts.h"
@@ -93,6 +94,7 @@ void TfrmMain::CreateActions()
     actOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    SetActionIcons(this);
 }
 
 void TfrmMain::CreateMenu()
@@ -153,7 +155,8 @@ void TfrmMain::AddToolButton(QToolBar* toolBar, QAction* action, const QString& 
     auto* button = new QToolButton(toolBar);
     button->setObjectName(action->objectName() + QStringLiteral("Button"));
     button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIcon(action->icon());
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, action, &QAction::trigger);

@@ -1,6 +1,7 @@
 #include "uApplication.h"
 
 #include "model/uErrors.h"
+#include "uIcons.h"
 #include "uPrompts.h"
 #include "uStartup.h"
 
@@ -8,6 +9,9 @@ KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(ar
 {
     setApplicationName(QStringLiteral("Korvane"));
     setApplicationVersion(ProgramVersion());
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
+    setWindowIcon(ApplicationIcon());
 }
 
 bool KorvaneApplication::notify(QObject* receiver, QEvent* event)

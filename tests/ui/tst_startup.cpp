@@ -161,6 +161,13 @@ private slots:
         QCOMPARE(gridRows(), 1);
     }
 
+    void windowsCarryTheProgramsIcon()
+    {
+        const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+        QVERIFY2(sizes.contains(QSize(48, 48)) && sizes.contains(QSize(256, 256)),
+                 qPrintable(QStringLiteral("%1 sizes").arg(sizes.size())));
+    }
+
     // The program itself: these answers come from main() before any window exists.
     void programAnswersItsCommandLine_data()
     {
