@@ -1,14 +1,24 @@
-#include "fmMain.h"
 #include "fmSplash.h"
 #include "uApplication.h"
 #include "uForms.h"
+#include "uStartup.h"
 
 int main(int argc, char* argv[])
 {
+    // --version and --help are answered before Qt reaches for the window system, so they
+    // work without a display. Qt's own options (-platform and the like) are only known once
+    // the application object has taken them out, so the command line is read again then.
+    const StartRequest early = ParseCommandLine(RawArguments(argc, argv));
+    if (early.kind == StartRequest::Kind::Version || early.kind == StartRequest::Kind::Help)
+        return AnswerWithoutWindows(early);
+
     KorvaneApplication app(argc, argv);
+    const StartRequest request = ParseCommandLine(QCoreApplication::arguments());
+    if (request.kind != StartRequest::Kind::Run)
+        return AnswerWithoutWindows(request);
+
     const auto splash = ShowSplashScreen();
-    CreateForms();
-    frmMain->show();
+    StartMainWindow(request.fileName);
     const int result = app.exec();
     DestroyForms();
     return result;

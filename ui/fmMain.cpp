@@ -12,6 +12,7 @@
 #include "fmZoneVariables.h"
 #include "model/uGlobals.h"
 #include "uForms.h"
+#include "uIcons.h"
 #include "uMainGrid.h"
 #include "uMainGridModel.h"
 #include "uPrompts.h"
@@ -96,6 +97,7 @@ void TfrmMain::CreateActions()
     actOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    SetActionIcons(this);
 }
 
 void TfrmMain::CreateMenu()
@@ -157,7 +159,8 @@ void TfrmMain::AddToolButton(QToolBar* toolBar, QAction* action, const QString& 
     auto* button = new QToolButton(toolBar);
     button->setObjectName(action->objectName() + QStringLiteral("Button"));
     button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIcon(action->icon());
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, action, &QAction::trigger);
@@ -305,8 +308,12 @@ void TfrmMain::OpenCommand()
         return;
     const QString fileName = Prompts::openFileName(this, QStringLiteral("Open"), dataFileFilter,
                                                    dataFileSuffix, m_lastOpenName);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        OpenZoneFile(fileName);
+}
+
+void TfrmMain::OpenZoneFile(const QString& fileName)
+{
     m_lastOpenName = fileName;
     // The zone on screen is replaced only when the whole file has been read.
     ReadZoneFile(fileName);

@@ -20,6 +20,9 @@ public:
     // Makes the record of the grid's current row CurrentZone. A zone without records has no
     // such record: the user is told so and the result is false.
     bool SelectCurrentZone();
+    // Reads a zone data file in place of the zone, as the Open command does with the file
+    // picked in its dialog; asks nothing.
+    void OpenZoneFile(const QString& fileName);
 
     TMainGrid* MainGrid() const { return m_grid; }
 

@@ -4,6 +4,7 @@
 #include "fmReport.h"
 #include "model/uGlobals.h"
 #include "uForms.h"
+#include "uIcons.h"
 #include "uMainGrid.h"
 #include "uMainGridModel.h"
 
@@ -204,6 +205,37 @@ private slots:
         QTest::keyClick(frmMain, Qt::Key_E, Qt::AltModifier); // N&ew line
         QTRY_COMPARE(TheZone().RecordCount(), 3);
         QCOMPARE(grid()->model()->rowCount(), 3);
+    }
+
+    void toolBarButtonsShowIcons()
+    {
+        auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
+        for (QAction* item : toolBar->actions()) {
+            const auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(item));
+            if (!button)
+                continue; // a separator
+            QVERIFY2(!button->icon().pixmap(24).isNull(), qPrintable(button->text()));
+            QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        }
+    }
+
+    // Where the desktop has no icon theme, or a theme lacks an icon, the program's own drawing
+    // stands in: every drawing is in the resources at both sizes.
+    void ownIconsStandInForTheTheme()
+    {
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        QIcon::setThemeSearchPaths({}); // no theme anywhere
+        const QDir drawings(QStringLiteral(KORVANE_SOURCE_DIR "/ui/icons"));
+        const QStringList names = drawings.entryList({QStringLiteral("*.svg")});
+        QStringList missing;
+        for (const QString& name : names) {
+            const QIcon icon = ThemeIcon(name.chopped(4));
+            if (icon.availableSizes() != QList<QSize>{{24, 24}, {48, 48}})
+                missing << name;
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+        QVERIFY(!names.isEmpty());
+        QCOMPARE(missing, QStringList());
     }
 
     void commandsShowTheirWindow_data()
