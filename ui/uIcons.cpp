@@ -24,7 +24,8 @@ struct ActionIcon
 };
 
 // Names from the freedesktop.org icon naming specification where it has a fitting one, else
-// those of the large themes. No theme draws background losses: that name is the program's own.
+// those of the large themes. No theme draws background losses or the night flow trend: those
+// names are the program's own.
 constexpr ActionIcon actionIcons[] = {
     {"actNew", "document-new"},
     {"actOpen", "document-open"},
@@ -38,6 +39,7 @@ constexpr ActionIcon actionIcons[] = {
     {"actReports", "document-print-preview"},
     {"actGraphs", "office-chart-line"},
     {"actSensitivity", "view-statistics"},
+    {"actTrend", "korvane-night-flow-trend"},
     {"actHelpContents", "help-contents"},
     {"actHelpAbout", "help-about"},
 };
