@@ -13,12 +13,10 @@ Zone& zoneStorage()
 // Nulls the item cursors that point into `record`'s lists.
 void dropItemCursors(Zone& zone, const ZoneRec& record)
 {
-    for (const auto& item : record.UnMetered)
-        if (zone.CurrentUnMetered == item.get())
-            zone.CurrentUnMetered = nullptr;
-    for (const auto& item : record.Metered)
-        if (zone.CurrentMetered == item.get())
-            zone.CurrentMetered = nullptr;
+    if (record.UnMetered.holds(zone.CurrentUnMetered))
+        zone.CurrentUnMetered = nullptr;
+    if (record.Metered.holds(zone.CurrentMetered))
+        zone.CurrentMetered = nullptr;
 }
 
 void releaseRecords(Zone& zone)
@@ -33,25 +31,7 @@ void releaseRecords(Zone& zone)
 
 std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source)
 {
-    auto copy = std::make_unique<ZoneRec>();
-    copy->MainsLength = source.MainsLength;
-    copy->NumConnections = source.NumConnections;
-    copy->NumProperties = source.NumProperties;
-    copy->Population = source.Population;
-    copy->NightFlowReference = source.NightFlowReference;
-    copy->MeasureDate = source.MeasureDate;
-    copy->AZNP = source.AZNP;
-    copy->MeasuredMinNF = source.MeasuredMinNF;
-    copy->CalcBackLoss = source.CalcBackLoss;
-    copy->NormNightUse = source.NormNightUse;
-    copy->ExpectNF = source.ExpectNF;
-    copy->ExcessNF = source.ExcessNF;
-    copy->ESPB = source.ESPB;
-    for (const auto& item : source.UnMetered)
-        copy->UnMetered.push_back(std::make_unique<UnmeteredRec>(*item));
-    for (const auto& item : source.Metered)
-        copy->Metered.push_back(std::make_unique<MeteredRec>(*item));
-    return copy;
+    return std::make_unique<ZoneRec>(source);
 }
 
 Zone& TheZone()
@@ -101,8 +81,8 @@ int IndexOfZone(const ZoneRec* record)
 std::unique_ptr<ZoneRec> NewBlankRecord()
 {
     auto record = std::make_unique<ZoneRec>();
-    record->UnMetered.push_back(std::make_unique<UnmeteredRec>());
-    record->Metered.push_back(std::make_unique<MeteredRec>());
+    record->UnMetered.push_back();
+    record->Metered.push_back();
     return record;
 }
 
@@ -152,8 +132,7 @@ void AppendUnMetered()
     Zone& zone = zoneStorage();
     if (!zone.CurrentZone)
         return;
-    zone.CurrentZone->UnMetered.push_back(std::make_unique<UnmeteredRec>());
-    zone.CurrentUnMetered = zone.CurrentZone->UnMetered.back().get();
+    zone.CurrentUnMetered = &zone.CurrentZone->UnMetered.push_back();
 }
 
 void AppendMetered()
@@ -161,44 +140,43 @@ void AppendMetered()
     Zone& zone = zoneStorage();
     if (!zone.CurrentZone)
         return;
-    zone.CurrentZone->Metered.push_back(std::make_unique<MeteredRec>());
-    zone.CurrentMetered = zone.CurrentZone->Metered.back().get();
+    zone.CurrentMetered = &zone.CurrentZone->Metered.push_back();
 }
 
 UnMeteredPointer UnMeteredAt(int index)
 {
-    const ZoneRec* record = zoneStorage().CurrentZone;
-    if (!record || index < 0 || index >= int(record->UnMetered.size()))
+    ZoneRec* record = zoneStorage().CurrentZone;
+    if (!record || index < 0 || std::size_t(index) >= record->UnMetered.size())
         return nullptr;
-    return record->UnMetered[index].get();
+    return &record->UnMetered.edit(std::size_t(index));
 }
 
 MeteredPointer MeteredAt(int index)
 {
-    const ZoneRec* record = zoneStorage().CurrentZone;
-    if (!record || index < 0 || index >= int(record->Metered.size()))
+    ZoneRec* record = zoneStorage().CurrentZone;
+    if (!record || index < 0 || std::size_t(index) >= record->Metered.size())
         return nullptr;
-    return record->Metered[index].get();
+    return &record->Metered.edit(std::size_t(index));
 }
 
 void RemoveUnMetered(int index)
 {
     Zone& zone = zoneStorage();
     ZoneRec* record = zone.CurrentZone;
-    if (!record || index < 0 || index >= int(record->UnMetered.size()))
+    if (!record || index < 0 || std::size_t(index) >= record->UnMetered.size())
         return;
-    if (zone.CurrentUnMetered == record->UnMetered[index].get())
+    if (zone.CurrentUnMetered == &record->UnMetered[std::size_t(index)])
         zone.CurrentUnMetered = nullptr;
-    record->UnMetered.erase(record->UnMetered.begin() + index);
+    record->UnMetered.erase(std::size_t(index));
 }
 
 void RemoveMetered(int index)
 {
     Zone& zone = zoneStorage();
     ZoneRec* record = zone.CurrentZone;
-    if (!record || index < 0 || index >= int(record->Metered.size()))
+    if (!record || index < 0 || std::size_t(index) >= record->Metered.size())
         return;
-    if (zone.CurrentMetered == record->Metered[index].get())
+    if (zone.CurrentMetered == &record->Metered[std::size_t(index)])
         zone.CurrentMetered = nullptr;
-    record->Metered.erase(record->Metered.begin() + index);
+    record->Metered.erase(std::size_t(index));
 }

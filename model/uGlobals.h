@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/uUseList.h"
+
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,12 +23,26 @@ struct MeteredRec
     double Use = 0;
 };
 
+// Equal to the last bit, so that one stands for the other in the file and in every result.
+inline bool SameItem(const UnmeteredRec& a, const UnmeteredRec& b)
+{
+    return a.NumOff == b.NumOff &&
+           std::bit_cast<std::uint64_t>(a.Use) == std::bit_cast<std::uint64_t>(b.Use) &&
+           a.Description == b.Description;
+}
+
+inline bool SameItem(const MeteredRec& a, const MeteredRec& b)
+{
+    return std::bit_cast<std::uint64_t>(a.Use) == std::bit_cast<std::uint64_t>(b.Use) &&
+           a.Description == b.Description;
+}
+
 using UnMeteredPointer = UnmeteredRec*;
 using MeteredPointer = MeteredRec*;
 
 // One measurement of the zone's minimum night flow with the zone's infrastructure then.
 // The zone owns its records and each record owns its two use lists; a list's order is the
-// order in which its items were added.
+// order in which its items were added. A copy copies every field and item.
 struct ZoneRec
 {
     double MainsLength = 0;
@@ -42,8 +59,8 @@ struct ZoneRec
     double ExpectNF = 0;
     double ExcessNF = 0;
     double ESPB = 0;
-    std::vector<std::unique_ptr<UnmeteredRec>> UnMetered;
-    std::vector<std::unique_ptr<MeteredRec>> Metered;
+    UseList<UnmeteredRec> UnMetered;
+    UseList<MeteredRec> Metered;
 };
 
 using ZonePointer = ZoneRec*;

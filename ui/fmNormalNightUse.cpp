@@ -281,14 +281,15 @@ void TfrmNormalNightUse::fillUnmeteredGrid()
 {
     const auto& items = TheZone().CurrentZone->UnMetered;
     UnmeteredGrid->setRowCount(int(items.size()));
-    for (int row = 0; row < int(items.size()); ++row) {
-        const UnmeteredRec& item = *items[row];
+    int row = 0;
+    for (const UnmeteredRec& item : items) {
         setCell(UnmeteredGrid, row, 0, item.Description);
         setCell(UnmeteredGrid, row, 1, QString::number(item.NumOff));
         setCell(UnmeteredGrid, row, 2, FixedText(3, item.Use));
         const double total = FloatValue(cellText(UnmeteredGrid, row, 1)) *
                              FloatValue(cellText(UnmeteredGrid, row, 2)) / 1000;
         setCell(UnmeteredGrid, row, 3, FixedText(3, total));
+        ++row;
     }
 }
 
@@ -296,9 +297,11 @@ void TfrmNormalNightUse::fillMeteredGrid()
 {
     const auto& items = TheZone().CurrentZone->Metered;
     MeteredGrid->setRowCount(int(items.size()));
-    for (int row = 0; row < int(items.size()); ++row) {
-        setCell(MeteredGrid, row, 0, items[row]->Description);
-        setCell(MeteredGrid, row, 1, FixedText(3, items[row]->Use));
+    int row = 0;
+    for (const MeteredRec& item : items) {
+        setCell(MeteredGrid, row, 0, item.Description);
+        setCell(MeteredGrid, row, 1, FixedText(3, item.Use));
+        ++row;
     }
 }
 

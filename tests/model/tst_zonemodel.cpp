@@ -47,7 +47,7 @@ private slots:
         const ZoneRec& record = *FirstZone();
         QCOMPARE(record.UnMetered.size(), size_t(1));
         QCOMPARE(record.Metered.size(), size_t(1));
-        QCOMPARE(record.UnMetered[0]->NumOff, 0);
+        QCOMPARE(record.UnMetered[0].NumOff, 0);
         QVERIFY(record.NightFlowReference.isEmpty());
         QCOMPARE(record.AZNP, 0.0);
         const ZoneConstants& c = zone.Constants;
@@ -70,9 +70,9 @@ private slots:
         third->AZNP = 45;
         third->Population = 6000;
         third->ESPB = 12.5;
-        third->UnMetered[0]->Description = "School";
-        third->UnMetered[0]->NumOff = 10;
-        third->Metered[0]->Use = 1.2;
+        third->UnMetered.edit(0).Description = "School";
+        third->UnMetered.edit(0).NumOff = 10;
+        third->Metered.edit(0).Use = 1.2;
         TheZone().CurrentZone = FirstZone();
         TheZone().ZoneSaved = false;
 
@@ -86,12 +86,12 @@ private slots:
         QCOMPARE(fourth->AZNP, 45.0);
         QCOMPARE(fourth->Population, 6000);
         QCOMPARE(fourth->ESPB, 12.5);
-        QCOMPARE(fourth->UnMetered[0]->Description, QStringLiteral("School"));
-        QCOMPARE(fourth->Metered[0]->Use, 1.2);
+        QCOMPARE(fourth->UnMetered[0].Description, QStringLiteral("School"));
+        QCOMPARE(fourth->Metered[0].Use, 1.2);
         QVERIFY(!TheZone().ZoneSaved);
 
-        fourth->UnMetered[0]->NumOff = 99;
-        QCOMPARE(third->UnMetered[0]->NumOff, 10);
+        fourth->UnMetered.edit(0).NumOff = 99;
+        QCOMPARE(third->UnMetered[0].NumOff, 10);
     }
 
     void appendLeavesTheSavedFlag()
@@ -162,8 +162,8 @@ private slots:
         AppendUnMetered();
         ZoneRec& record = *FirstZone();
         QCOMPARE(record.UnMetered.size(), size_t(2));
-        QCOMPARE(TheZone().CurrentUnMetered, record.UnMetered[1].get());
-        QCOMPARE(UnMeteredAt(1), record.UnMetered[1].get());
+        QCOMPARE(TheZone().CurrentUnMetered, &record.UnMetered[1]);
+        QCOMPARE(UnMeteredAt(1), &record.UnMetered[1]);
 
         record.Metered.clear();
         AppendMetered();

@@ -582,7 +582,7 @@ private slots:
     void negativeExcessShowsWithALeadingMinus()
     {
         FirstZone()->AZNP = 50;
-        FirstZone()->Metered.front()->Use = 3.254;
+        FirstZone()->Metered.edit(0).Use = 3.254;
         run("actZoneConstants");
         form("frmZoneConstants")->hide(); // returning to the main window refreshes it
         QCOMPARE(cell(0, 5), QStringLiteral("3.25"));

@@ -221,9 +221,9 @@ private slots:
         QVERIFY(editorOf(gridName)->isVisible());
         QCOMPARE(grid(gridName)->currentRow(), 1);
         if (gridName == "UnmeteredGrid")
-            QCOMPARE(TheZone().CurrentUnMetered, record.UnMetered[1].get());
+            QCOMPARE(TheZone().CurrentUnMetered, &record.UnMetered[1]);
         else
-            QCOMPARE(TheZone().CurrentMetered, record.Metered[1].get());
+            QCOMPARE(TheZone().CurrentMetered, &record.Metered[1]);
         QCOMPARE(itemCount(gridName), size_t(2));
     }
 
@@ -274,8 +274,8 @@ private slots:
     {
         QFETCH(QByteArray, gridName);
         ZoneRec& record = exampleRecord();
-        record.UnMetered[1]->NumOff = 4;
-        record.Metered[1]->Description = "Laundry";
+        record.UnMetered.edit(1).NumOff = 4;
+        record.Metered.edit(1).Description = "Laundry";
         QVERIFY(showDialog());
         QTableWidget* g = grid(gridName);
         g->setFocus();
@@ -284,11 +284,11 @@ private slots:
         QCOMPARE(itemCount(gridName), size_t(1));
         QCOMPARE(g->rowCount(), 1);
         if (gridName == "UnmeteredGrid") {
-            QCOMPARE(record.UnMetered[0]->NumOff, 4);
+            QCOMPARE(record.UnMetered[0].NumOff, 4);
             QCOMPARE(cell(gridName, 0, 3), "1.000");
             QCOMPARE(label("NonDomNUUnMet"), "1.00");
         } else {
-            QCOMPARE(record.Metered[0]->Description, "Laundry");
+            QCOMPARE(record.Metered[0].Description, "Laundry");
             QCOMPARE(label("NonDomNUMet"), "0.30");
         }
 
