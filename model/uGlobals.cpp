@@ -1,6 +1,7 @@
 #include "model/uGlobals.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -114,12 +115,52 @@ void AppendZoneRecord()
 
 void RemoveZoneRecord(int index)
 {
+    TakeZoneRecord(index);
+}
+
+std::unique_ptr<ZoneRec> TakeZoneRecord(int index)
+{
     Zone& zone = zoneStorage();
     if (index < 0 || index >= zone.RecordCount())
-        return;
+        return nullptr;
     dropItemCursors(zone, *zone.Records[index]);
+    std::unique_ptr<ZoneRec> record = std::move(zone.Records[index]);
     zone.Records.erase(zone.Records.begin() + index);
     zone.CurrentZone = zone.FirstZone();
+    return record;
+}
+
+void InsertZoneRecord(int index, std::unique_ptr<ZoneRec> record)
+{
+    Zone& zone = zoneStorage();
+    index = std::clamp(index, 0, zone.RecordCount());
+    zone.CurrentZone = record.get();
+    zone.Records.insert(zone.Records.begin() + index, std::move(record));
+}
+
+void AppendZoneRecords(std::vector<std::unique_ptr<ZoneRec>> records)
+{
+    Zone& zone = zoneStorage();
+    zone.Records.reserve(zone.Records.size() + records.size());
+    std::move(records.begin(), records.end(), std::back_inserter(zone.Records));
+    if (!zone.CurrentZone)
+        zone.CurrentZone = zone.FirstZone();
+}
+
+std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(int first)
+{
+    Zone& zone = zoneStorage();
+    first = std::clamp(first, 0, zone.RecordCount());
+    const auto from = zone.Records.begin() + first;
+    std::vector<std::unique_ptr<ZoneRec>> taken(std::make_move_iterator(from),
+                                                std::make_move_iterator(zone.Records.end()));
+    zone.Records.erase(from, zone.Records.end());
+    for (const auto& record : taken) {
+        dropItemCursors(zone, *record);
+        if (zone.CurrentZone == record.get())
+            zone.CurrentZone = zone.FirstZone();
+    }
+    return taken;
 }
 
 void ReleaseAllRecords()

@@ -116,6 +116,16 @@ std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source);
 void NewZone();
 void AppendZoneRecord();
 void RemoveZoneRecord(int index);
+// RemoveZoneRecord that hands the record over instead of releasing it (null for an index
+// without a record): its item cursors are dropped and CurrentZone becomes FirstZone.
+std::unique_ptr<ZoneRec> TakeZoneRecord(int index);
+// Puts `record` back at `index` (0 to the record count) and makes it CurrentZone.
+void InsertZoneRecord(int index, std::unique_ptr<ZoneRec> record);
+// Appends `records` in their order; CurrentZone stays, or becomes FirstZone if there was none.
+void AppendZoneRecords(std::vector<std::unique_ptr<ZoneRec>> records);
+// Hands over the records from `first` to the end, in order, with their item cursors dropped;
+// a CurrentZone among them becomes FirstZone (null when no record is left).
+std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(int first);
 // Releases every record, leaving the list empty; the constants stay.
 void ReleaseAllRecords();
 

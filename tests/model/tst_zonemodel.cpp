@@ -191,6 +191,61 @@ private slots:
         QVERIFY(TheZone().ZoneSaved);
     }
 
+    // Taking a record out hands over the very object, cursors into it dropped; putting it back
+    // restores it where it was.
+    void takenRecordGoesBackWhereItWas()
+    {
+        makeZone(3);
+        TheZone().CurrentZone = ZoneAt(1);
+        AppendUnMetered();
+        ZoneRec* second = ZoneAt(1);
+        std::unique_ptr<ZoneRec> taken = TakeZoneRecord(1);
+        QCOMPARE(taken.get(), second);
+        QCOMPARE(references(), QStringList({"R1", "R3"}));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(!TheZone().CurrentUnMetered);
+        QVERIFY(!TakeZoneRecord(2));
+
+        InsertZoneRecord(1, std::move(taken));
+        QCOMPARE(references(), QStringList({"R1", "R2", "R3"}));
+        QCOMPARE(TheZone().CurrentZone, second);
+    }
+
+    void appendedRecordsAreTakenBackFromTheirFirst()
+    {
+        makeZone(2);
+        TheZone().CurrentZone = ZoneAt(0);
+        std::vector<std::unique_ptr<ZoneRec>> records;
+        for (const char* reference : {"A", "B"}) {
+            records.push_back(NewBlankRecord());
+            records.back()->NightFlowReference = reference;
+        }
+        const ZoneRec* a = records.front().get();
+        AppendZoneRecords(std::move(records));
+        QCOMPARE(references(), QStringList({"R1", "R2", "A", "B"}));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+
+        TheZone().CurrentZone = ZoneAt(3);
+        AppendMetered();
+        records = TakeZoneRecords(2);
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(records.front().get(), a);
+        QCOMPARE(references(), QStringList({"R1", "R2"}));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(!TheZone().CurrentMetered);
+    }
+
+    void appendingToAZoneWithoutRecordsMakesTheFirstCurrent()
+    {
+        ReleaseAllRecords();
+        std::vector<std::unique_ptr<ZoneRec>> records;
+        records.push_back(NewBlankRecord());
+        AppendZoneRecords(std::move(records));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(TakeZoneRecords(0).size() == 1);
+        QVERIFY(!TheZone().CurrentZone);
+    }
+
     void replaceZoneDropsTheOldCursors()
     {
         makeZone(2);
