@@ -142,7 +142,9 @@ void TfrmZoneVariables::FormActivate()
     if (!record || DateChanged)
         return;
     Reference->setText(record->NightFlowReference);
-    Date->setText(record->MeasureDate);
+    if (!keepDate)
+        Date->setText(record->MeasureDate);
+    keepDate = false;
     AZNP->setText(FixedText(RealDecimals, record->AZNP));
     MeasuredMinNF->setText(FixedText(RealDecimals, record->MeasuredMinNF));
     MainLength->setText(FixedText(RealDecimals, record->MainsLength));
@@ -192,6 +194,7 @@ void TfrmZoneVariables::DateEnter()
 {
     placeDatePicker();
     DateChanged = false;
+    keepDate = false;
     if (DateFm)
         ShowForm(DateFm);
 }
@@ -228,6 +231,16 @@ void TfrmZoneVariables::CloseFromDatePicker()
 {
     Reference->setFocus();
     CancelBtnClick();
+}
+
+bool TfrmZoneVariables::IsDateBox(const QWidget* widget) const
+{
+    return widget == Date;
+}
+
+void TfrmZoneVariables::KeepDateOnNextFill()
+{
+    keepDate = true;
 }
 
 bool TfrmZoneVariables::eventFilter(QObject* watched, QEvent* event)
@@ -268,8 +281,10 @@ void TfrmZoneVariables::showEvent(QShowEvent* event)
 void TfrmZoneVariables::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormDeactivate();
+        keepDate = false;
+    }
 }
 
 void TfrmZoneVariables::moveEvent(QMoveEvent* event)
