@@ -5,6 +5,7 @@
 class QAction;
 class QLabel;
 class QToolBar;
+class QUndoStack;
 class TMainGrid;
 
 // The main window: the hub from which every command starts, with the measurement grid.
@@ -22,6 +23,8 @@ public:
     bool SelectCurrentZone();
 
     TMainGrid* MainGrid() const { return m_grid; }
+    // The zone's undo stack; its clean state is the zone as last read or written.
+    QUndoStack* History() const { return m_history; }
 
 protected:
     bool event(QEvent* event) override;
@@ -42,8 +45,16 @@ private:
     void actItemExecute(QAction* action);
 
     void NewCommand();
+    void StartNewZone();
     void OpenCommand();
     bool SaveCommand();
+    QString PickSaveName();
+    QString SaveFileOffer() const;
+    void UndoCommand();
+    void RedoCommand();
+    void ShowUndoneStep();
+    void RefreshOpenWindows();
+    void ShowStepTexts();
     void NewLineCommand();
     void ReportsCommand();
     void ShowOnCurrentZone(QWidget* form);
@@ -60,6 +71,8 @@ private:
     QAction* actOpen = nullptr;
     QAction* actSave = nullptr;
     QAction* actExit = nullptr;
+    QAction* actUndo = nullptr;
+    QAction* actRedo = nullptr;
     QAction* actZoneConstants = nullptr;
     QAction* actZoneVariables = nullptr;
     QAction* actNormalNightUse = nullptr;
@@ -73,8 +86,12 @@ private:
 
     TMainGrid* m_grid = nullptr;
     QLabel* m_statusPanel = nullptr;
+    QUndoStack* m_history = nullptr;
     bool m_centred = false;
-    // Each file dialog offers the name last picked in it.
+    // The open dialog offers the name last picked in it.
     QString m_lastOpenName;
-    QString m_lastSaveName;
+    // The file the zone was last read from or written to; empty for a new zone.
+    QString m_zoneFile;
+    // The folder of the last file opened or saved.
+    QString m_lastFolder;
 };

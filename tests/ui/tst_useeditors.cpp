@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(item.NumOff, 0);
         QCOMPARE(item.Use, 12.5);
         QCOMPARE(grid("UnmeteredGrid")->item(1, 0)->text(), "Pool");
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
 
         rightClickRow("MeteredGrid", 0);
         type(MeteredEditorFm, "Description", "Brewery");
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(record().Metered[0].Description, "Brewery");
         QCOMPARE(record().Metered[0].Use, 2.25);
         QCOMPARE(grid("MeteredGrid")->item(0, 1)->text(), "2.250");
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
     }
 
     void saveWithoutEditsStoresTheShownUse()
@@ -167,20 +167,51 @@ private slots:
         QCOMPARE(record().Metered[1].Use, 0.123);
     }
 
-    void badNumberFailsAfterTheDescriptionWasStored()
+    // Both numbers are read before anything is stored: a box that does not convert is named and
+    // gets the focus, and the item stays as it was, description included.
+    void aBoxThatDoesNotConvertStoresNothing_data()
     {
+        QTest::addColumn<bool>("metered");
+        QTest::addColumn<QByteArray>("badBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unmetered number") << false << QByteArray("Number") << "2.5"
+                                          << "Number: ''2.5'' is not a valid integer value.";
+        QTest::newRow("unmetered use")
+            << false << QByteArray("Use") << "1,5"
+            << "Unit Use (litres/hr): '1,5' is not a valid floating point value.";
+        QTest::newRow("metered use")
+            << true << QByteArray("Use") << "abc"
+            << "Total Use (m³/hr): 'abc' is not a valid floating point value.";
+    }
+    void aBoxThatDoesNotConvertStoresNothing()
+    {
+        QFETCH(bool, metered);
+        QFETCH(QByteArray, badBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 0);
-        type(frmUnMeteredEditor, "Description", "Clinic");
-        type(frmUnMeteredEditor, "Number", "2.5");
-        type(frmUnMeteredEditor, "Use", "99");
-        click(frmUnMeteredEditor, "SaveBtn");
-        QCOMPARE(Prompts::lastMessage(), "''2.5'' is not a valid integer value.");
-        QVERIFY(frmUnMeteredEditor->isVisible());
-        const UnmeteredRec& item = record().UnMetered[0];
-        QCOMPARE(item.Description, "Clinic");
-        QCOMPARE(item.NumOff, 3);
-        QCOMPARE(item.Use, 250.0);
+        rightClickRow(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
+        QVERIFY(waitActive(editor));
+        type(editor, "Description", "Clinic");
+        if (!metered)
+            type(editor, "Use", "99");
+        type(editor, badBox.constData(), typed);
+        click(editor, "SaveBtn");
+        QCOMPARE(Prompts::shownMessages(), QStringList{message});
+        QCOMPARE(editor->focusWidget(), box(editor, badBox.constData()));
+        QVERIFY(editor->isVisible());
+        QVERIFY(TheZone().ZoneSaved);
+        if (metered) {
+            QCOMPARE(record().Metered[0].Description, "Factory");
+            QCOMPARE(record().Metered[0].Use, 1.2);
+        } else {
+            const UnmeteredRec& item = record().UnMetered[0];
+            QCOMPARE(item.Description, "Hospital");
+            QCOMPARE(item.NumOff, 3);
+            QCOMPARE(item.Use, 250.0);
+        }
     }
 
     void closingWithoutSaveStoresNothing_data()
