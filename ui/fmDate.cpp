@@ -77,6 +77,7 @@ TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 
     Calendar = new QCalendarWidget;
     Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setAccessibleName(QStringLiteral("Day"));
     Calendar->setFirstDayOfWeek(Qt::Sunday);
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -85,12 +86,14 @@ TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 
     MonthCombo = new QComboBox;
     MonthCombo->setObjectName(QStringLiteral("MonthCombo"));
+    MonthCombo->setAccessibleName(QStringLiteral("Month"));
     MonthCombo->addItems({"January", "February", "March", "April", "May", "June", "July", "August",
                           "September", "October", "November", "December"});
     MonthCombo->setMaxVisibleItems(12);
 
     YearSpin = new QSpinBox;
     YearSpin->setObjectName(QStringLiteral("YearSpin"));
+    YearSpin->setAccessibleName(QStringLiteral("Year"));
     YearSpin->setRange(FirstYear, LastYear);
     YearSpin->setAlignment(Qt::AlignRight);
     if (auto* yearText = YearSpin->findChild<QLineEdit*>())
