@@ -91,6 +91,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     StartNewZone();
 }
 
+TfrmMain::~TfrmMain()
+{
+    // The stack clears itself as the window's children go: that is no step to show or count.
+    m_history->disconnect(this);
+}
+
 QAction* TfrmMain::AddAction(const char* name, const QString& caption, const QString& category,
                              const QString& hint)
 {

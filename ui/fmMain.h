@@ -15,6 +15,7 @@ class TfrmMain : public QMainWindow
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
 
     // Sets the title and refills the grid, recomputing every record.
     void RefreshView();
