@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoRecordMessage = QStringLiteral("There is no measurement record to edit.");
@@ -389,18 +391,19 @@ bool TfrmNormalNightUse::hasRecord()
 void TfrmNormalNightUse::UnmeteredGridMouseDown(const QPoint& pos, bool onHeading)
 {
     const QModelIndex cell = onHeading ? QModelIndex() : UnmeteredGrid->indexAt(pos);
-    editItem<UnmeteredRec>(UnmeteredGrid, cell.isValid() ? cell.row() : -1);
+    editItem<UnmeteredRec>(UnmeteredGrid, cell.isValid() ? cell.row() : -1, cell.column());
 }
 
 void TfrmNormalNightUse::MeteredGridMouseDown(const QPoint& pos, bool onHeading)
 {
     const QModelIndex cell = onHeading ? QModelIndex() : MeteredGrid->indexAt(pos);
-    editItem<MeteredRec>(MeteredGrid, cell.isValid() ? cell.row() : -1);
+    editItem<MeteredRec>(MeteredGrid, cell.isValid() ? cell.row() : -1, cell.column());
 }
 
-// Opens the editor on the item of `row`, or on a blank item appended for it when `row` is -1.
+// Opens the editor on the item of `row`, whose cell in `column` becomes the grid's current one,
+// or on a blank item appended for it when `row` is -1.
 template <class Item>
-void TfrmNormalNightUse::editItem(QTableWidget* grid, int row)
+void TfrmNormalNightUse::editItem(QTableWidget* grid, int row, int column)
 {
     if (!hasRecord())
         return;
@@ -409,7 +412,7 @@ void TfrmNormalNightUse::editItem(QTableWidget* grid, int row)
     if (row < 0) {
         DoZoneStep(new AddItemStep<Item>(IndexOfZone(TheZone().CurrentZone)));
     } else if (Item* item = ItemList<Item>::At(row)) {
-        grid->setCurrentCell(row, std::max(grid->currentColumn(), 0));
+        grid->setCurrentCell(row, column);
         cursor = item;
     } else {
         FormActivate(); // the grid showed another record's items
@@ -439,9 +442,9 @@ bool TfrmNormalNightUse::gridKeyDown(QTableWidget* grid, int key)
     if (key == Qt::Key_Delete && grid->rowCount() >= 2 && row >= 0 && hasRecord())
         DoZoneStep(new DeleteItemStep<Item>({IndexOfZone(TheZone().CurrentZone), size_t(row)}));
     else if (key == Qt::Key_Insert)
-        editItem<Item>(grid, -1);
+        editItem<Item>(grid, -1, -1);
     else if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) && row >= 0)
-        editItem<Item>(grid, row);
+        editItem<Item>(grid, row, std::max(grid->currentColumn(), 0));
     else
         used = false;
     FormActivate();

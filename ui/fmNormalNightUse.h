@@ -45,7 +45,7 @@ private:
     bool UnmeteredGridKeyDown(int key);
     bool MeteredGridKeyDown(int key);
     template <class Item>
-    void editItem(QTableWidget* grid, int row);
+    void editItem(QTableWidget* grid, int row, int column);
     template <class Item>
     bool gridKeyDown(QTableWidget* grid, int key);
     bool hasRecord();

@@ -76,6 +76,8 @@ private slots:
         row("actOpen", "Open", "File", "");
         row("actSave", "Save", "File", "");
         row("actExit", "Exit", "File", "");
+        row("actUndo", "Undo", "Edit", "");
+        row("actRedo", "Redo", "Edit", "");
         row("actZoneConstants", "Zone constants", "Edit", "Zonal constants");
         row("actZoneVariables", "Zone variables", "Edit", "Zonal variables");
         row("actNormalNightUse", "Normal night use", "Edit", "Zonal normal night flow");
