@@ -91,7 +91,7 @@ double UnmeteredTotal(const ZoneRec& record)
 {
     double total = 0;
     for (const auto& item : record.UnMetered)
-        total = item->Use / 1000 * item->NumOff + total;
+        total = item.Use / 1000 * item.NumOff + total;
     return total;
 }
 
@@ -99,7 +99,7 @@ double MeteredTotal(const ZoneRec& record)
 {
     double total = 0;
     for (const auto& item : record.Metered)
-        total = total + item->Use;
+        total = total + item.Use;
     return total;
 }
 

@@ -29,18 +29,18 @@ inline Zone GeneratedZone(int records)
         record->NumProperties = 1300 + i % 350;
         record->Population = 3200 + i % 900;
         for (int k = 0; k < 3; ++k) {
-            auto item = std::make_unique<UnmeteredRec>();
-            item->Description = QString::fromLatin1(unmeteredUses[k]);
+            UnmeteredRec item;
+            item.Description = QString::fromLatin1(unmeteredUses[k]);
             if (i % 10 == 0 && k == 0)
-                item->Description += QStringLiteral(" Caf\u00e9");
-            item->NumOff = 1 + (i + k) % 40;
-            item->Use = 2.5 + k * 12.75;
+                item.Description += QStringLiteral(" Caf\u00e9");
+            item.NumOff = 1 + (i + k) % 40;
+            item.Use = 2.5 + k * 12.75;
             record->UnMetered.push_back(std::move(item));
         }
         for (int k = 0; k < 2; ++k) {
-            auto item = std::make_unique<MeteredRec>();
-            item->Description = QString::fromLatin1(meteredUses[k]) + QString::number(i % 7);
-            item->Use = 0.125 * (1 + (i + k) % 60);
+            MeteredRec item;
+            item.Description = QString::fromLatin1(meteredUses[k]) + QString::number(i % 7);
+            item.Use = 0.125 * (1 + (i + k) % 60);
             record->Metered.push_back(std::move(item));
         }
         zone.Records.push_back(std::move(record));

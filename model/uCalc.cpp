@@ -85,10 +85,10 @@ void CalcResults(ZoneRec& record, const ZoneConstants& constants)
 
     L metered = 0;
     for (const auto& item : record.Metered)
-        metered += item->Use;
+        metered += item.Use;
     L unmetered = 0;
     for (const auto& item : record.UnMetered)
-        unmetered += L(item->Use) / 1000 * item->NumOff;
+        unmetered += L(item.Use) / 1000 * item.NumOff;
     record.NormNightUse = finiteOrZero(L(record.Population) * constants.ActivePopulation / 100 *
                                            constants.UnitNightUse / 1000 +
                                        metered + unmetered);

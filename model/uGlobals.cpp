@@ -1,6 +1,7 @@
 #include "model/uGlobals.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -13,12 +14,10 @@ Zone& zoneStorage()
 // Nulls the item cursors that point into `record`'s lists.
 void dropItemCursors(Zone& zone, const ZoneRec& record)
 {
-    for (const auto& item : record.UnMetered)
-        if (zone.CurrentUnMetered == item.get())
-            zone.CurrentUnMetered = nullptr;
-    for (const auto& item : record.Metered)
-        if (zone.CurrentMetered == item.get())
-            zone.CurrentMetered = nullptr;
+    if (record.UnMetered.holds(zone.CurrentUnMetered))
+        zone.CurrentUnMetered = nullptr;
+    if (record.Metered.holds(zone.CurrentMetered))
+        zone.CurrentMetered = nullptr;
 }
 
 void releaseRecords(Zone& zone)
@@ -33,25 +32,7 @@ void releaseRecords(Zone& zone)
 
 std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source)
 {
-    auto copy = std::make_unique<ZoneRec>();
-    copy->MainsLength = source.MainsLength;
-    copy->NumConnections = source.NumConnections;
-    copy->NumProperties = source.NumProperties;
-    copy->Population = source.Population;
-    copy->NightFlowReference = source.NightFlowReference;
-    copy->MeasureDate = source.MeasureDate;
-    copy->AZNP = source.AZNP;
-    copy->MeasuredMinNF = source.MeasuredMinNF;
-    copy->CalcBackLoss = source.CalcBackLoss;
-    copy->NormNightUse = source.NormNightUse;
-    copy->ExpectNF = source.ExpectNF;
-    copy->ExcessNF = source.ExcessNF;
-    copy->ESPB = source.ESPB;
-    for (const auto& item : source.UnMetered)
-        copy->UnMetered.push_back(std::make_unique<UnmeteredRec>(*item));
-    for (const auto& item : source.Metered)
-        copy->Metered.push_back(std::make_unique<MeteredRec>(*item));
-    return copy;
+    return std::make_unique<ZoneRec>(source);
 }
 
 Zone& TheZone()
@@ -101,8 +82,8 @@ int IndexOfZone(const ZoneRec* record)
 std::unique_ptr<ZoneRec> NewBlankRecord()
 {
     auto record = std::make_unique<ZoneRec>();
-    record->UnMetered.push_back(std::make_unique<UnmeteredRec>());
-    record->Metered.push_back(std::make_unique<MeteredRec>());
+    record->UnMetered.push_back();
+    record->Metered.push_back();
     return record;
 }
 
@@ -134,12 +115,52 @@ void AppendZoneRecord()
 
 void RemoveZoneRecord(int index)
 {
+    TakeZoneRecord(index);
+}
+
+std::unique_ptr<ZoneRec> TakeZoneRecord(int index)
+{
     Zone& zone = zoneStorage();
     if (index < 0 || index >= zone.RecordCount())
-        return;
+        return nullptr;
     dropItemCursors(zone, *zone.Records[index]);
+    std::unique_ptr<ZoneRec> record = std::move(zone.Records[index]);
     zone.Records.erase(zone.Records.begin() + index);
     zone.CurrentZone = zone.FirstZone();
+    return record;
+}
+
+void InsertZoneRecord(int index, std::unique_ptr<ZoneRec> record)
+{
+    Zone& zone = zoneStorage();
+    index = std::clamp(index, 0, zone.RecordCount());
+    zone.CurrentZone = record.get();
+    zone.Records.insert(zone.Records.begin() + index, std::move(record));
+}
+
+void AppendZoneRecords(std::vector<std::unique_ptr<ZoneRec>> records)
+{
+    Zone& zone = zoneStorage();
+    zone.Records.reserve(zone.Records.size() + records.size());
+    std::move(records.begin(), records.end(), std::back_inserter(zone.Records));
+    if (!zone.CurrentZone)
+        zone.CurrentZone = zone.FirstZone();
+}
+
+std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(int first)
+{
+    Zone& zone = zoneStorage();
+    first = std::clamp(first, 0, zone.RecordCount());
+    const auto from = zone.Records.begin() + first;
+    std::vector<std::unique_ptr<ZoneRec>> taken(std::make_move_iterator(from),
+                                                std::make_move_iterator(zone.Records.end()));
+    zone.Records.erase(from, zone.Records.end());
+    for (const auto& record : taken) {
+        dropItemCursors(zone, *record);
+        if (zone.CurrentZone == record.get())
+            zone.CurrentZone = zone.FirstZone();
+    }
+    return taken;
 }
 
 void ReleaseAllRecords()
@@ -152,8 +173,7 @@ void AppendUnMetered()
     Zone& zone = zoneStorage();
     if (!zone.CurrentZone)
         return;
-    zone.CurrentZone->UnMetered.push_back(std::make_unique<UnmeteredRec>());
-    zone.CurrentUnMetered = zone.CurrentZone->UnMetered.back().get();
+    zone.CurrentUnMetered = &zone.CurrentZone->UnMetered.push_back();
 }
 
 void AppendMetered()
@@ -161,44 +181,43 @@ void AppendMetered()
     Zone& zone = zoneStorage();
     if (!zone.CurrentZone)
         return;
-    zone.CurrentZone->Metered.push_back(std::make_unique<MeteredRec>());
-    zone.CurrentMetered = zone.CurrentZone->Metered.back().get();
+    zone.CurrentMetered = &zone.CurrentZone->Metered.push_back();
 }
 
 UnMeteredPointer UnMeteredAt(int index)
 {
-    const ZoneRec* record = zoneStorage().CurrentZone;
-    if (!record || index < 0 || index >= int(record->UnMetered.size()))
+    ZoneRec* record = zoneStorage().CurrentZone;
+    if (!record || index < 0 || std::size_t(index) >= record->UnMetered.size())
         return nullptr;
-    return record->UnMetered[index].get();
+    return &record->UnMetered.edit(std::size_t(index));
 }
 
 MeteredPointer MeteredAt(int index)
 {
-    const ZoneRec* record = zoneStorage().CurrentZone;
-    if (!record || index < 0 || index >= int(record->Metered.size()))
+    ZoneRec* record = zoneStorage().CurrentZone;
+    if (!record || index < 0 || std::size_t(index) >= record->Metered.size())
         return nullptr;
-    return record->Metered[index].get();
+    return &record->Metered.edit(std::size_t(index));
 }
 
 void RemoveUnMetered(int index)
 {
     Zone& zone = zoneStorage();
     ZoneRec* record = zone.CurrentZone;
-    if (!record || index < 0 || index >= int(record->UnMetered.size()))
+    if (!record || index < 0 || std::size_t(index) >= record->UnMetered.size())
         return;
-    if (zone.CurrentUnMetered == record->UnMetered[index].get())
+    if (zone.CurrentUnMetered == &record->UnMetered[std::size_t(index)])
         zone.CurrentUnMetered = nullptr;
-    record->UnMetered.erase(record->UnMetered.begin() + index);
+    record->UnMetered.erase(std::size_t(index));
 }
 
 void RemoveMetered(int index)
 {
     Zone& zone = zoneStorage();
     ZoneRec* record = zone.CurrentZone;
-    if (!record || index < 0 || index >= int(record->Metered.size()))
+    if (!record || index < 0 || std::size_t(index) >= record->Metered.size())
         return;
-    if (zone.CurrentMetered == record->Metered[index].get())
+    if (zone.CurrentMetered == &record->Metered[std::size_t(index)])
         zone.CurrentMetered = nullptr;
-    record->Metered.erase(record->Metered.begin() + index);
+    record->Metered.erase(std::size_t(index));
 }

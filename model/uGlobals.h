@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/uUseList.h"
+
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,12 +23,26 @@ struct MeteredRec
     double Use = 0;
 };
 
+// Equal to the last bit, so that one stands for the other in the file and in every result.
+inline bool SameItem(const UnmeteredRec& a, const UnmeteredRec& b)
+{
+    return a.NumOff == b.NumOff &&
+           std::bit_cast<std::uint64_t>(a.Use) == std::bit_cast<std::uint64_t>(b.Use) &&
+           a.Description == b.Description;
+}
+
+inline bool SameItem(const MeteredRec& a, const MeteredRec& b)
+{
+    return std::bit_cast<std::uint64_t>(a.Use) == std::bit_cast<std::uint64_t>(b.Use) &&
+           a.Description == b.Description;
+}
+
 using UnMeteredPointer = UnmeteredRec*;
 using MeteredPointer = MeteredRec*;
 
 // One measurement of the zone's minimum night flow with the zone's infrastructure then.
 // The zone owns its records and each record owns its two use lists; a list's order is the
-// order in which its items were added.
+// order in which its items were added. A copy copies every field and item.
 struct ZoneRec
 {
     double MainsLength = 0;
@@ -42,8 +59,8 @@ struct ZoneRec
     double ExpectNF = 0;
     double ExcessNF = 0;
     double ESPB = 0;
-    std::vector<std::unique_ptr<UnmeteredRec>> UnMetered;
-    std::vector<std::unique_ptr<MeteredRec>> Metered;
+    UseList<UnmeteredRec> UnMetered;
+    UseList<MeteredRec> Metered;
 };
 
 using ZonePointer = ZoneRec*;
@@ -99,6 +116,16 @@ std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source);
 void NewZone();
 void AppendZoneRecord();
 void RemoveZoneRecord(int index);
+// RemoveZoneRecord that hands the record over instead of releasing it (null for an index
+// without a record): its item cursors are dropped and CurrentZone becomes FirstZone.
+std::unique_ptr<ZoneRec> TakeZoneRecord(int index);
+// Puts `record` back at `index` (0 to the record count) and makes it CurrentZone.
+void InsertZoneRecord(int index, std::unique_ptr<ZoneRec> record);
+// Appends `records` in their order; CurrentZone stays, or becomes FirstZone if there was none.
+void AppendZoneRecords(std::vector<std::unique_ptr<ZoneRec>> records);
+// Hands over the records from `first` to the end, in order, with their item cursors dropped;
+// a CurrentZone among them becomes FirstZone (null when no record is left).
+std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(int first);
 // Releases every record, leaving the list empty; the constants stay.
 void ReleaseAllRecords();
 

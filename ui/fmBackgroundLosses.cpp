@@ -3,8 +3,10 @@
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uBoxValues.h"
 #include "uDialogButtons.h"
 #include "uPrompts.h"
+#include "uUndoCommands.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -45,45 +47,63 @@ TfrmBackgroundLosses::TfrmBackgroundLosses(QWidget* parent) : QWidget(parent)
     setFixedSize(sizeHint().expandedTo(QSize(423, 303)));
 }
 
-QLineEdit* TfrmBackgroundLosses::inputBox(const QString& name, const QString& hint)
+// `field` names the box to a screen reader and in a refusal: several boxes share a label, so
+// the name says the box's row as well.
+QLineEdit* TfrmBackgroundLosses::inputBox(const QString& name, const QString& hint,
+                                          const QString& field)
 {
     auto* box = new QLineEdit;
     box->setObjectName(name);
     box->setToolTip(hint);
+    box->setAccessibleName(field);
     box->setFixedWidth(90);
     return box;
 }
 
-QLineEdit* TfrmBackgroundLosses::derivedField(const QString& name, const QString& hint)
+QLineEdit* TfrmBackgroundLosses::derivedField(const QString& name, const QString& hint,
+                                              const QString& field)
 {
-    QLineEdit* field = inputBox(name, hint);
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    QPalette shaded = field->palette();
+    QLineEdit* box = inputBox(name, hint, field);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette shaded = box->palette();
     shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
-    field->setPalette(shaded);
-    return field;
+    box->setPalette(shaded);
+    return box;
 }
 
 void TfrmBackgroundLosses::createBoxes()
 {
-    AZNP = inputBox(QStringLiteral("AZNP"), QStringLiteral("Average Night Zone Pressure"));
-    MainLength = inputBox(QStringLiteral("MainLength"), QStringLiteral("Mains Length"));
-    MainLoss = inputBox(QStringLiteral("MainLoss"), QStringLiteral("Mains Loss Coefficient"));
+    AZNP = inputBox(QStringLiteral("AZNP"), QStringLiteral("Average Night Zone Pressure"),
+                    QStringLiteral("AZNP"));
+    MainLength = inputBox(QStringLiteral("MainLength"), QStringLiteral("Mains Length"),
+                          QStringLiteral("Mains length (km)"));
+    MainLoss = inputBox(QStringLiteral("MainLoss"), QStringLiteral("Mains Loss Coefficient"),
+                        QStringLiteral("Mains loss per km (l/km/hr)"));
     MainsLosses =
-        derivedField(QStringLiteral("MainsLosses"), QStringLiteral("Total Mains Losses @ 50m"));
-    ConnNum = inputBox(QStringLiteral("ConnNum"), QStringLiteral("Number of Connections"));
-    ConnLoss = inputBox(QStringLiteral("ConnLoss"), QStringLiteral("Connection Loss Coeffieient"));
+        derivedField(QStringLiteral("MainsLosses"), QStringLiteral("Total Mains Losses @ 50m"),
+                     QStringLiteral("Mains losses at 50 m (m³/hr)"));
+    ConnNum = inputBox(QStringLiteral("ConnNum"), QStringLiteral("Number of Connections"),
+                       QStringLiteral("Number of connections"));
+    ConnLoss = inputBox(QStringLiteral("ConnLoss"), QStringLiteral("Connection Loss Coeffieient"),
+                        QStringLiteral("Loss per connection (l/conn/hr)"));
     ConnLosses =
-        derivedField(QStringLiteral("ConnLosses"), QStringLiteral("Total Connection Losses @ 50m"));
-    PropNum = inputBox(QStringLiteral("PropNum"), QStringLiteral("Number of Properties"));
-    PropLoss = inputBox(QStringLiteral("PropLoss"), QStringLiteral("Property Loss Coefficient"));
+        derivedField(QStringLiteral("ConnLosses"), QStringLiteral("Total Connection Losses @ 50m"),
+                     QStringLiteral("Connection losses at 50 m (m³/hr)"));
+    PropNum = inputBox(QStringLiteral("PropNum"), QStringLiteral("Number of Properties"),
+                       QStringLiteral("Number of properties"));
+    PropLoss = inputBox(QStringLiteral("PropLoss"), QStringLiteral("Property Loss Coefficient"),
+                        QStringLiteral("Loss per property (l/prop/hr)"));
     PropLosses =
-        derivedField(QStringLiteral("PropLosses"), QStringLiteral("Total Property Losses @ 50m"));
+        derivedField(QStringLiteral("PropLosses"), QStringLiteral("Total Property Losses @ 50m"),
+                     QStringLiteral("Property losses at 50 m (m³/hr)"));
     Total50m =
-        derivedField(QStringLiteral("Total50m"), QStringLiteral("Total Backgound Losses @ 50m"));
-    PCF = derivedField(QStringLiteral("PCF"), QStringLiteral("Pressure Correction Factor"));
-    AZNPLosses = derivedField(QStringLiteral("AZNPLosses"), QStringLiteral("Total Losses @ AZNP"));
+        derivedField(QStringLiteral("Total50m"), QStringLiteral("Total Backgound Losses @ 50m"),
+                     QStringLiteral("Total losses at 50 m (m³/hr)"));
+    PCF = derivedField(QStringLiteral("PCF"), QStringLiteral("Pressure Correction Factor"),
+                       QStringLiteral("Pressure correction factor at AZNP"));
+    AZNPLosses = derivedField(QStringLiteral("AZNPLosses"), QStringLiteral("Total Losses @ AZNP"),
+                              QStringLiteral("Total losses at AZNP (m³/hr)"));
 }
 
 void TfrmBackgroundLosses::buildWindow()
@@ -190,7 +210,8 @@ QWidget* TfrmBackgroundLosses::buildButtonStrip()
 bool TfrmBackgroundLosses::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !Prompts::isReturnFromPrompt(this))
         FormActivate();
     return handled;
 }
@@ -268,15 +289,19 @@ void TfrmBackgroundLosses::SaveBtnClick()
         hide();
         return;
     }
-    ZoneConstants& constants = TheZone().Constants;
-    record->AZNP = FloatValue(AZNP->text());
-    record->MainsLength = FloatValue(MainLength->text());
-    constants.MainsLosses = FloatValue(MainLoss->text());
-    record->NumConnections = IntegerValue(ZeroIfEmpty(ConnNum->text()));
-    constants.ConnectionLosses = FloatValue(ConnLoss->text());
-    record->NumProperties = IntegerValue(ZeroIfEmpty(PropNum->text()));
-    constants.PropertyLosses = FloatValue(PropLoss->text());
-    TheZone().ZoneSaved = false;
+    // Every box is read before anything is stored: a box that does not convert stores nothing.
+    RecordInputs inputs = InputsOf(*record);
+    ZoneConstants constants = TheZone().Constants;
+    inputs.AZNP = RealBoxValue(AZNP);
+    inputs.MainsLength = RealBoxValue(MainLength);
+    constants.MainsLosses = RealBoxValue(MainLoss);
+    inputs.NumConnections = WholeBoxValue(ConnNum);
+    constants.ConnectionLosses = RealBoxValue(ConnLoss);
+    inputs.NumProperties = WholeBoxValue(PropNum);
+    constants.PropertyLosses = RealBoxValue(PropLoss);
+    const int index = IndexOfZone(record);
+    DoZoneStep(new EditRecordStep(QStringLiteral("Edit background losses of ") + RecordName(index),
+                                  index, std::move(inputs), std::move(constants)));
     hide();
 }
 

@@ -15,6 +15,8 @@ class TfrmBackgroundLosses : public QWidget
 
 public:
     explicit TfrmBackgroundLosses(QWidget* parent = nullptr);
+    // Fills the boxes from the current record and the zone constants.
+    void FormActivate();
 
 protected:
     bool event(QEvent* event) override;
@@ -28,10 +30,9 @@ private:
     QGroupBox* buildGroup(const QString& title, const QStringList& labels,
                           const QList<QLineEdit*>& boxes);
     QWidget* buildButtonStrip();
-    QLineEdit* inputBox(const QString& name, const QString& hint);
-    QLineEdit* derivedField(const QString& name, const QString& hint);
+    QLineEdit* inputBox(const QString& name, const QString& hint, const QString& field);
+    QLineEdit* derivedField(const QString& name, const QString& hint, const QString& field);
 
-    void FormActivate();
     void MainsLossChange();
     void ConnLossChange();
     void PropLossChange();

@@ -5,6 +5,7 @@
 #include "model/uValueText.h"
 #include "uForms.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
@@ -62,6 +63,7 @@ TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 
     Calendar = new QCalendarWidget;
     Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setAccessibleName(QStringLiteral("Day"));
     Calendar->setFirstDayOfWeek(Qt::Sunday);
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -70,12 +72,14 @@ TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 
     MonthCombo = new QComboBox;
     MonthCombo->setObjectName(QStringLiteral("MonthCombo"));
+    MonthCombo->setAccessibleName(QStringLiteral("Month"));
     MonthCombo->addItems({"January", "February", "March", "April", "May", "June", "July", "August",
                           "September", "October", "November", "December"});
     MonthCombo->setMaxVisibleItems(12);
 
     YearSpin = new QSpinBox;
     YearSpin->setObjectName(QStringLiteral("YearSpin"));
+    YearSpin->setAccessibleName(QStringLiteral("Year"));
     YearSpin->setRange(FirstYear, LastYear);
     YearSpin->setAlignment(Qt::AlignRight);
     if (auto* yearText = YearSpin->findChild<QLineEdit*>())
@@ -175,11 +179,14 @@ bool TDateFm::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// While shown, the picker watches every mouse press of the program: a press outside it ends the
+// date entry whether or not the window system has moved the activation first.
 void TDateFm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    qApp->installEventFilter(this);
     keepFocusOnWindow();
     FormShow();
 }
@@ -187,8 +194,31 @@ void TDateFm::showEvent(QShowEvent* event)
 void TDateFm::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        FormHide();
+    if (event->spontaneous())
+        return;
+    qApp->removeEventFilter(this);
+    FormHide();
+}
+
+bool TDateFm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && isOutside(watched))
+        leaveByClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A widget of the picker, of one of its pop-ups (the month list), or the Date box it serves is
+// inside; any other widget of the program is outside.
+bool TDateFm::isOutside(const QObject* receiver) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (!widget || (frmZoneVariables && frmZoneVariables->IsDateBox(widget)))
+        return false;
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return false;
+    }
+    return true;
 }
 
 void TDateFm::paintEvent(QPaintEvent* event)
@@ -234,6 +264,16 @@ void TDateFm::leaveByEscape()
     hide();
     if (frmZoneVariables)
         frmZoneVariables->CloseFromDatePicker();
+}
+
+// With a window manager the dialog becomes active before a click on it arrives; without one the
+// click comes first, and the activation that follows refills the dialog: the date written here
+// must survive that fill.
+void TDateFm::leaveByClick()
+{
+    if (frmZoneVariables && !frmZoneVariables->isActiveWindow())
+        frmZoneVariables->KeepDateOnNextFill();
+    hide();
 }
 
 // Day, month and year are applied in that order, so a part that fails to convert leaves the

@@ -32,6 +32,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +41,8 @@ private:
     bool CNKeyDown(const QKeyEvent* key);
     void leaveByTab(bool backwards);
     void leaveByEscape();
+    void leaveByClick();
+    bool isOutside(const QObject* receiver) const;
     void loadDateText(const QString& text);
     void setCalendarDate(int year, int month, int day);
     void showCalendarMonthAndYear();

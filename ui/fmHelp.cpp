@@ -66,6 +66,7 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent)
 
     HelpBrowser = new QTextBrowser(this);
     HelpBrowser->setObjectName(QStringLiteral("HelpBrowser"));
+    HelpBrowser->setAccessibleName(QStringLiteral("User guide"));
     HelpBrowser->setOpenExternalLinks(false);
     HelpBrowser->setOpenLinks(true);
     HelpBrowser->setSearchPaths({QStringLiteral(":/help")});

@@ -4,10 +4,12 @@
 #include "fmBackgroundLosses.h"
 #include "fmGraph.h"
 #include "fmHelp.h"
+#include "fmMeteredEditor.h"
 #include "fmNormalNightUse.h"
 #include "fmReport.h"
 #include "fmStats.h"
 #include "fmTrend.h"
+#include "fmUnMeteredEditor.h"
 #include "fmZoneConstants.h"
 #include "fmZoneVariables.h"
 #include "model/uGlobals.h"
@@ -16,10 +18,13 @@
 #include "uMainGrid.h"
 #include "uMainGridModel.h"
 #include "uPrompts.h"
+#include "uUndoCommands.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
@@ -27,6 +32,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,18 +42,61 @@ namespace {
 const QString dataFileFilter = QStringLiteral("Data Files (*.zmd *.ZMD)");
 const QString dataFileSuffix = QStringLiteral("zmd");
 
+// Whether `a` and `b` name the same file; an empty name names none.
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+// The zone's name as a file name: the characters that no file name may hold become "_".
+QString fileNameFor(const QString& zoneName)
+{
+    QString name = zoneName.trimmed();
+    for (QChar& c : name) {
+        if (c < u' ' || QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = u'_';
+    }
+    return name;
+}
+
+// A step's text as a menu caption: "&" in a reference must not become an access key.
+QString stepCaption(const QString& verb, const QString& stepText)
+{
+    if (stepText.isEmpty())
+        return verb;
+    return verb + u' ' + QString(stepText).replace(u'&', QStringLiteral("&&"));
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    m_history = new QUndoStack(this);
+    // The stack's clean state is the zone as last read or written: undoing back to it makes the
+    // zone saved again, and every other step leaves it changed.
+    connect(m_history, &QUndoStack::cleanChanged, this,
+            [](bool clean) { TheZone().ZoneSaved = clean; });
     CreateActions();
+    connect(m_history, &QUndoStack::indexChanged, this, &TfrmMain::ShowStepTexts);
     CreateMenu();
     CreateToolBar();
     CreateGrid();
     CreateStatusBar();
     resize(std::max(935, m_grid->WidthForHeadings() + 6), 465);
-    NewCommand();
+    StartNewZone();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The stack clears itself as the window's children go: that is no step to show or count.
+    m_history->disconnect(this);
 }
 
 QAction* TfrmMain::AddAction(const char* name, const QString& caption, const QString& category,
@@ -72,6 +121,8 @@ void TfrmMain::CreateActions()
     actOpen = AddAction("actOpen", QStringLiteral("Open"), file);
     actSave = AddAction("actSave", QStringLiteral("Save"), file);
     actExit = AddAction("actExit", QStringLiteral("Exit"), file);
+    actUndo = AddAction("actUndo", QStringLiteral("Undo"), edit);
+    actRedo = AddAction("actRedo", QStringLiteral("Redo"), edit);
     actZoneConstants = AddAction("actZoneConstants", QStringLiteral("Zone constants"), edit,
                                  QStringLiteral("Zonal constants"));
     actZoneVariables = AddAction("actZoneVariables", QStringLiteral("Zone variables"), edit,
@@ -98,26 +149,35 @@ void TfrmMain::CreateActions()
     actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     SetActionIcons(this);
+    actUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // The guide opens from every window of the program.
+    actHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    actHelpContents->setShortcutContext(Qt::ApplicationShortcut);
+    ShowStepTexts();
 }
 
 void TfrmMain::CreateMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addActions({actNew, actOpen, actSave});
     file->addSeparator();
     file->addAction(actExit);
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addActions({actUndo, actRedo});
+    edit->addSeparator();
     edit->addActions({actZoneConstants, actZoneVariables});
     edit->addSeparator();
     edit->addActions({actNormalNightUse, actBackgroundLosses});
     edit->addSeparator();
     edit->addAction(actNewLine);
 
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addActions({actReports, actGraphs, actSensitivity, actTrend});
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actHelpContents);
     help->addSeparator();
     help->addAction(actHelpAbout);
@@ -147,19 +207,24 @@ void TfrmMain::CreateToolBar()
     AddToolButton(toolBar, actReports, QStringLiteral("Re&ports"));
     AddToolButton(toolBar, actGraphs, QStringLiteral("&Graphs"));
     AddToolButton(toolBar, actSensitivity, QStringLiteral("&Sensitivity analysis"));
-    AddToolButton(toolBar, actTrend, QStringLiteral("Night flow &trend"));
+    AddToolButton(toolBar, actTrend, QStringLiteral("N&ight flow trend"));
     toolBar->addSeparator();
     AddToolButton(toolBar, actHelpContents, QStringLiteral("&Help contents"));
 }
 
 // The tool bar's captions carry access keys that the menu's do not, so each button has its own
 // text and runs its action when clicked. Without a default action it shows no tool tip either.
+// Where a button's access key is a menu's (Alt+E, Alt+H), the menu keeps it.
 void TfrmMain::AddToolButton(QToolBar* toolBar, QAction* action, const QString& caption)
 {
     auto* button = new QToolButton(toolBar);
     button->setObjectName(action->objectName() + QStringLiteral("Button"));
     button->setText(caption);
     button->setIcon(action->icon());
+    for (const QAction* menu : menuBar()->actions()) {
+        if (QKeySequence::mnemonic(menu->text()) == button->shortcut())
+            button->setShortcut(QKeySequence());
+    }
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -208,6 +273,10 @@ void TfrmMain::actItemExecute(QAction* action)
         SaveCommand();
     else if (action == actExit)
         close();
+    else if (action == actUndo)
+        UndoCommand();
+    else if (action == actRedo)
+        RedoCommand();
     else if (action == actZoneConstants)
         ShowForm(frmZoneConstants);
     else if (action == actZoneVariables)
@@ -284,7 +353,17 @@ void TfrmMain::ShowOnCurrentZone(QWidget* form)
 
 void TfrmMain::NewCommand()
 {
+    if (!TheZone().ZoneSaved && !SaveChangesFirst())
+        return;
+    StartNewZone();
+}
+
+// New without the question: at start-up, and once the question is answered.
+void TfrmMain::StartNewZone()
+{
     NewZone();
+    m_history->clear();
+    m_zoneFile.clear();
     ShowReplacedZone();
 }
 
@@ -315,26 +394,113 @@ void TfrmMain::OpenCommand()
 void TfrmMain::OpenZoneFile(const QString& fileName)
 {
     m_lastOpenName = fileName;
-    // The zone on screen is replaced only when the whole file has been read.
+    // The zone on screen, and its history, are replaced only when the whole file has been read.
     ReadZoneFile(fileName);
+    m_history->clear();
+    m_zoneFile = fileName;
+    m_lastFolder = QFileInfo(fileName).absolutePath();
     ShowReplacedZone();
 }
 
 // True when the zone was written; false when the user cancelled the dialog.
 bool TfrmMain::SaveCommand()
 {
-    const QString fileName = Prompts::saveFileName(this, QStringLiteral("Save As"), dataFileFilter,
-                                                   dataFileSuffix, m_lastSaveName);
+    const QString fileName = PickSaveName();
     if (fileName.isEmpty())
         return false;
-    m_lastSaveName = fileName;
     WriteZoneFile(fileName);
+    m_zoneFile = fileName;
+    m_lastFolder = QFileInfo(fileName).absolutePath();
+    m_history->setClean();
     return true;
+}
+
+// The name to save under, or an empty text when the user cancelled. A file other than the
+// zone's own is replaced only when the user says so; otherwise the dialog comes back.
+QString TfrmMain::PickSaveName()
+{
+    QString offered = SaveFileOffer();
+    for (;;) {
+        const QString fileName = Prompts::saveFileName(this, QStringLiteral("Save As"),
+                                                       dataFileFilter, dataFileSuffix, offered);
+        if (fileName.isEmpty() || !QFileInfo::exists(fileName) || sameFile(fileName, m_zoneFile) ||
+            Prompts::confirmReplace(this, fileName))
+            return fileName;
+        offered = fileName;
+    }
+}
+
+// The zone's own file; for a new zone its name with the extension, in the last folder used.
+QString TfrmMain::SaveFileOffer() const
+{
+    if (!m_zoneFile.isEmpty())
+        return m_zoneFile;
+    const QString name = fileNameFor(TheZone().Constants.ZoneName);
+    if (name.isEmpty())
+        return m_lastFolder;
+    const QString fileName = name + u'.' + dataFileSuffix;
+    return m_lastFolder.isEmpty() ? fileName : QDir(m_lastFolder).filePath(fileName);
+}
+
+void TfrmMain::UndoCommand()
+{
+    if (!m_history->canUndo())
+        return;
+    m_history->undo();
+    ShowUndoneStep();
+}
+
+void TfrmMain::RedoCommand()
+{
+    if (!m_history->canRedo())
+        return;
+    m_history->redo();
+    ShowUndoneStep();
+}
+
+// The grid and every open window show the zone as the step left it, the grid's current row
+// being the record the step touched.
+void TfrmMain::ShowUndoneStep()
+{
+    RefreshView();
+    const int row = IndexOfZone(TheZone().CurrentZone);
+    if (row >= 0)
+        m_grid->SelectCell(row, std::max(0, m_grid->currentIndex().column()));
+    RefreshOpenWindows();
+}
+
+void TfrmMain::RefreshOpenWindows()
+{
+    if (frmZoneConstants && frmZoneConstants->isVisible())
+        frmZoneConstants->FormActivate();
+    if (frmZoneVariables && frmZoneVariables->isVisible())
+        frmZoneVariables->FormActivate();
+    if (frmBackgroundLosses && frmBackgroundLosses->isVisible())
+        frmBackgroundLosses->FormActivate();
+    if (frmNormalNightUse && frmNormalNightUse->isVisible())
+        frmNormalNightUse->FormActivate();
+    if (frmUnMeteredEditor)
+        frmUnMeteredEditor->RefreshItem();
+    if (MeteredEditorFm)
+        MeteredEditorFm->RefreshItem();
+    if (frmReport && frmReport->isVisible())
+        frmReport->FormShow();
+    if (frmGraph && frmGraph->isVisible())
+        frmGraph->FormShow();
+}
+
+// "Undo Delete record NF-002": the menu names the step that Undo and Redo would take.
+void TfrmMain::ShowStepTexts()
+{
+    actUndo->setText(stepCaption(QStringLiteral("Undo"), m_history->undoText()));
+    actUndo->setEnabled(m_history->canUndo());
+    actRedo->setText(stepCaption(QStringLiteral("Redo"), m_history->redoText()));
+    actRedo->setEnabled(m_history->canRedo());
 }
 
 void TfrmMain::NewLineCommand()
 {
-    AppendZoneRecord();
+    DoZoneStep(new NewLineStep);
     RefreshView();
 }
 
@@ -378,7 +544,7 @@ void TfrmMain::MainGridDeleteKey()
     const int row = m_grid->CurrentRow();
     if (TheZone().RecordCount() < 2 || row < 0)
         return;
-    RemoveZoneRecord(row);
+    DoZoneStep(new DeleteRecordStep(row));
     RefreshView();
 }
 

@@ -5,6 +5,7 @@
 class QAction;
 class QLabel;
 class QToolBar;
+class QUndoStack;
 class TMainGrid;
 
 // The main window: the hub from which every command starts, with the measurement grid.
@@ -14,6 +15,7 @@ class TfrmMain : public QMainWindow
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
 
     // Sets the title and refills the grid, recomputing every record.
     void RefreshView();
@@ -25,6 +27,8 @@ public:
     void OpenZoneFile(const QString& fileName);
 
     TMainGrid* MainGrid() const { return m_grid; }
+    // The zone's undo stack; its clean state is the zone as last read or written.
+    QUndoStack* History() const { return m_history; }
 
 signals:
     // The grid has been refilled with freshly computed results; `replaced` after New and Open.
@@ -49,8 +53,16 @@ private:
     void actItemExecute(QAction* action);
 
     void NewCommand();
+    void StartNewZone();
     void OpenCommand();
     bool SaveCommand();
+    QString PickSaveName();
+    QString SaveFileOffer() const;
+    void UndoCommand();
+    void RedoCommand();
+    void ShowUndoneStep();
+    void RefreshOpenWindows();
+    void ShowStepTexts();
     void NewLineCommand();
     void ReportsCommand();
     void ShowOnCurrentZone(QWidget* form);
@@ -67,6 +79,8 @@ private:
     QAction* actOpen = nullptr;
     QAction* actSave = nullptr;
     QAction* actExit = nullptr;
+    QAction* actUndo = nullptr;
+    QAction* actRedo = nullptr;
     QAction* actZoneConstants = nullptr;
     QAction* actZoneVariables = nullptr;
     QAction* actNormalNightUse = nullptr;
@@ -81,8 +95,12 @@ private:
 
     TMainGrid* m_grid = nullptr;
     QLabel* m_statusPanel = nullptr;
+    QUndoStack* m_history = nullptr;
     bool m_centred = false;
-    // Each file dialog offers the name last picked in it.
+    // The open dialog offers the name last picked in it.
     QString m_lastOpenName;
-    QString m_lastSaveName;
+    // The file the zone was last read from or written to; empty for a new zone.
+    QString m_zoneFile;
+    // The folder of the last file opened or saved.
+    QString m_lastFolder;
 };

@@ -1,9 +1,11 @@
 #include "fmMeteredEditor.h"
 
 #include "model/uValueText.h"
+#include "uBoxValues.h"
 #include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
+#include "uUndoCommands.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -47,8 +49,10 @@ void TMeteredEditorFm::buildWindow()
     auto* boxes = new QGridLayout(panel);
     Description = itemBox(QStringLiteral("Description"), 140);
     Use = itemBox(QStringLiteral("Use"), 110);
-    boxes->addWidget(new QLabel(QStringLiteral("Description")), 0, 0);
-    boxes->addWidget(new QLabel(QStringLiteral("Total Use (m³/hr)")), 0, 1);
+    Description->setAccessibleName(QStringLiteral("Description"));
+    Use->setAccessibleName(QStringLiteral("Total Use (m³/hr)"));
+    boxes->addWidget(new QLabel(Description->accessibleName()), 0, 0);
+    boxes->addWidget(new QLabel(Use->accessibleName()), 0, 1);
     boxes->addWidget(Description, 1, 0);
     boxes->addWidget(Use, 1, 1);
 
@@ -67,6 +71,12 @@ void TMeteredEditorFm::EditCurrentItem(bool cursorMoved)
     if (isVisible() && cursorMoved)
         FormShow();
     ShowForm(this);
+}
+
+void TMeteredEditorFm::RefreshItem()
+{
+    if (isVisible() && TheZone().CurrentMetered)
+        FormShow();
 }
 
 void TMeteredEditorFm::showEvent(QShowEvent* event)
@@ -93,13 +103,16 @@ void TMeteredEditorFm::SaveBtnClick()
 {
     // Releasing an item nulls the cursor to it, and every move of the cursor to another item
     // reloads this editor, so the cursor still pointing at the loaded item proves it is alive.
-    if (!m_item || TheZone().CurrentMetered != m_item) {
+    const auto place = m_item && TheZone().CurrentMetered == m_item
+                           ? PlaceOf(static_cast<const MeteredRec*>(m_item))
+                           : std::nullopt;
+    if (!place) {
         Prompts::inform(this, ItemGoneMessage);
         hide();
         return;
     }
-    m_item->Description = Description->text();
-    m_item->Use = FloatValue(Use->text());
+    MeteredRec changed{Description->text(), RealBoxValue(Use)};
+    DoZoneStep(new EditItemStep<MeteredRec>(*place, std::move(changed)));
     hide();
 }
 

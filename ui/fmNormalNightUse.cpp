@@ -4,9 +4,11 @@
 #include "fmUnMeteredEditor.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uBoxValues.h"
 #include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
+#include "uUndoCommands.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -23,6 +25,8 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,13 +64,34 @@ void besideGrid(QGroupBox* group, QTableWidget* grid, QLabel* sum)
     layout->addLayout(right, 1);
 }
 
-QLineEdit* domesticBox(const QString& name)
+QLineEdit* domesticBox(const QString& name, const QString& field)
 {
     auto* box = new QLineEdit;
     box->setObjectName(name);
+    box->setAccessibleName(field);
     box->setFixedWidth(100);
     return box;
 }
+
+// What differs between the two lists: the cursor, the item at a row and the item's editor.
+template <class Item>
+struct ItemList;
+
+template <>
+struct ItemList<UnmeteredRec>
+{
+    static UnMeteredPointer& Cursor() { return TheZone().CurrentUnMetered; }
+    static UnMeteredPointer At(int row) { return UnMeteredAt(row); }
+    static void Edit(bool cursorMoved) { frmUnMeteredEditor->EditCurrentItem(cursorMoved); }
+};
+
+template <>
+struct ItemList<MeteredRec>
+{
+    static MeteredPointer& Cursor() { return TheZone().CurrentMetered; }
+    static MeteredPointer At(int row) { return MeteredAt(row); }
+    static void Edit(bool cursorMoved) { MeteredEditorFm->EditCurrentItem(cursorMoved); }
+};
 
 void setCell(QTableWidget* grid, int row, int column, const QString& text)
 {
@@ -135,12 +160,15 @@ QWidget* TfrmNormalNightUse::buildDomesticGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Domestic Use"));
     auto* layout = new QGridLayout(group);
-    Pop = domesticBox(QStringLiteral("Pop"));
-    Active = domesticBox(QStringLiteral("Active"));
-    UnitUse = domesticBox(QStringLiteral("UnitUse"));
-    layout->addWidget(new QLabel(QStringLiteral("Population")), 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("% Active")), 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Unit Use (l/hr)")), 0, 2);
+    const QString population = QStringLiteral("Population");
+    const QString active = QStringLiteral("% Active");
+    const QString unitUse = QStringLiteral("Unit Use (l/hr)");
+    Pop = domesticBox(QStringLiteral("Pop"), population);
+    Active = domesticBox(QStringLiteral("Active"), active);
+    UnitUse = domesticBox(QStringLiteral("UnitUse"), unitUse);
+    layout->addWidget(new QLabel(population), 0, 0);
+    layout->addWidget(new QLabel(active), 0, 1);
+    layout->addWidget(new QLabel(unitUse), 0, 2);
     layout->addWidget(Pop, 1, 0);
     layout->addWidget(Active, 1, 1);
     layout->addWidget(UnitUse, 1, 2);
@@ -192,6 +220,7 @@ QWidget* TfrmNormalNightUse::buildUnmeteredGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Non-Domestic Night Use (unmetered)"));
     UnmeteredGrid = buildGrid(QStringLiteral("UnmeteredGrid"), {105, 69, 105, 99});
+    UnmeteredGrid->setAccessibleName(QStringLiteral("Non-domestic night use, unmetered"));
     NonDomNUUnMet = resultLabel(QStringLiteral("NonDomNUUnMet"));
     besideGrid(group, UnmeteredGrid, NonDomNUUnMet);
     return group;
@@ -201,6 +230,7 @@ QWidget* TfrmNormalNightUse::buildMeteredGroup()
 {
     auto* group = new QGroupBox(QStringLiteral("Non-Domestic Night Use (metered)"));
     MeteredGrid = buildGrid(QStringLiteral("MeteredGrid"), {102, 140});
+    MeteredGrid->setAccessibleName(QStringLiteral("Non-domestic night use, metered"));
     NonDomNUMet = resultLabel(QStringLiteral("NonDomNUMet"));
     besideGrid(group, MeteredGrid, NonDomNUMet);
     return group;
@@ -242,7 +272,8 @@ void TfrmNormalNightUse::FormCreate()
 bool TfrmNormalNightUse::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !Prompts::isReturnFromPrompt(this))
         FormActivate();
     return handled;
 }
@@ -281,14 +312,15 @@ void TfrmNormalNightUse::fillUnmeteredGrid()
 {
     const auto& items = TheZone().CurrentZone->UnMetered;
     UnmeteredGrid->setRowCount(int(items.size()));
-    for (int row = 0; row < int(items.size()); ++row) {
-        const UnmeteredRec& item = *items[row];
+    int row = 0;
+    for (const UnmeteredRec& item : items) {
         setCell(UnmeteredGrid, row, 0, item.Description);
         setCell(UnmeteredGrid, row, 1, QString::number(item.NumOff));
         setCell(UnmeteredGrid, row, 2, FixedText(3, item.Use));
         const double total = FloatValue(cellText(UnmeteredGrid, row, 1)) *
                              FloatValue(cellText(UnmeteredGrid, row, 2)) / 1000;
         setCell(UnmeteredGrid, row, 3, FixedText(3, total));
+        ++row;
     }
 }
 
@@ -296,9 +328,11 @@ void TfrmNormalNightUse::fillMeteredGrid()
 {
     const auto& items = TheZone().CurrentZone->Metered;
     MeteredGrid->setRowCount(int(items.size()));
-    for (int row = 0; row < int(items.size()); ++row) {
-        setCell(MeteredGrid, row, 0, items[row]->Description);
-        setCell(MeteredGrid, row, 1, FixedText(3, items[row]->Use));
+    int row = 0;
+    for (const MeteredRec& item : items) {
+        setCell(MeteredGrid, row, 0, item.Description);
+        setCell(MeteredGrid, row, 1, FixedText(3, item.Use));
+        ++row;
     }
 }
 
@@ -337,9 +371,9 @@ bool TfrmNormalNightUse::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == UnmeteredGrid)
-            UnmeteredGridKeyDown(key);
-        else if (watched == MeteredGrid)
-            MeteredGridKeyDown(key);
+            return UnmeteredGridKeyDown(key);
+        if (watched == MeteredGrid)
+            return MeteredGridKeyDown(key);
     }
     return false;
 }
@@ -356,58 +390,65 @@ bool TfrmNormalNightUse::hasRecord()
 // appends a blank item and edits that. An appended item stays even when its editor is cancelled.
 void TfrmNormalNightUse::UnmeteredGridMouseDown(const QPoint& pos, bool onHeading)
 {
-    if (!hasRecord())
-        return;
-    const UnMeteredPointer before = TheZone().CurrentUnMetered;
     const QModelIndex cell = onHeading ? QModelIndex() : UnmeteredGrid->indexAt(pos);
-    if (!cell.isValid()) {
-        AppendUnMetered();
-    } else if (const auto item = UnMeteredAt(cell.row())) {
-        UnmeteredGrid->setCurrentCell(cell.row(), cell.column());
-        TheZone().CurrentUnMetered = item;
-    } else {
-        FormActivate(); // the grid showed another record's items
-        return;
-    }
-    frmUnMeteredEditor->EditCurrentItem(TheZone().CurrentUnMetered != before);
+    editItem<UnmeteredRec>(UnmeteredGrid, cell.isValid() ? cell.row() : -1, cell.column());
 }
 
 void TfrmNormalNightUse::MeteredGridMouseDown(const QPoint& pos, bool onHeading)
 {
+    const QModelIndex cell = onHeading ? QModelIndex() : MeteredGrid->indexAt(pos);
+    editItem<MeteredRec>(MeteredGrid, cell.isValid() ? cell.row() : -1, cell.column());
+}
+
+// Opens the editor on the item of `row`, whose cell in `column` becomes the grid's current one,
+// or on a blank item appended for it when `row` is -1.
+template <class Item>
+void TfrmNormalNightUse::editItem(QTableWidget* grid, int row, int column)
+{
     if (!hasRecord())
         return;
-    const MeteredPointer before = TheZone().CurrentMetered;
-    const QModelIndex cell = onHeading ? QModelIndex() : MeteredGrid->indexAt(pos);
-    if (!cell.isValid()) {
-        AppendMetered();
-    } else if (const auto item = MeteredAt(cell.row())) {
-        MeteredGrid->setCurrentCell(cell.row(), cell.column());
-        TheZone().CurrentMetered = item;
+    Item*& cursor = ItemList<Item>::Cursor();
+    const Item* before = cursor;
+    if (row < 0) {
+        DoZoneStep(new AddItemStep<Item>(IndexOfZone(TheZone().CurrentZone)));
+    } else if (Item* item = ItemList<Item>::At(row)) {
+        grid->setCurrentCell(row, column);
+        cursor = item;
     } else {
         FormActivate(); // the grid showed another record's items
         return;
     }
-    MeteredEditorFm->EditCurrentItem(TheZone().CurrentMetered != before);
+    ItemList<Item>::Edit(cursor != before);
 }
 
-// Delete removes the item of the current row unless it is the only one; any key then refills.
-void TfrmNormalNightUse::UnmeteredGridKeyDown(int key)
+bool TfrmNormalNightUse::UnmeteredGridKeyDown(int key)
 {
-    if (key == Qt::Key_Delete && UnmeteredGrid->rowCount() >= 2 &&
-        UnmeteredGrid->currentRow() >= 0) {
-        RemoveUnMetered(UnmeteredGrid->currentRow());
-        UnmeteredGrid->removeRow(UnmeteredGrid->currentRow());
-    }
-    FormActivate();
+    return gridKeyDown<UnmeteredRec>(UnmeteredGrid, key);
 }
 
-void TfrmNormalNightUse::MeteredGridKeyDown(int key)
+bool TfrmNormalNightUse::MeteredGridKeyDown(int key)
 {
-    if (key == Qt::Key_Delete && MeteredGrid->rowCount() >= 2 && MeteredGrid->currentRow() >= 0) {
-        RemoveMetered(MeteredGrid->currentRow());
-        MeteredGrid->removeRow(MeteredGrid->currentRow());
-    }
+    return gridKeyDown<MeteredRec>(MeteredGrid, key);
+}
+
+// Delete removes the item of the current row unless it is the only one; Insert appends an item
+// and Enter or F2 edits the current one. Any key then refills the dialog. True when the key was
+// used up here.
+template <class Item>
+bool TfrmNormalNightUse::gridKeyDown(QTableWidget* grid, int key)
+{
+    const int row = grid->currentRow();
+    bool used = true;
+    if (key == Qt::Key_Delete && grid->rowCount() >= 2 && row >= 0 && hasRecord())
+        DoZoneStep(new DeleteItemStep<Item>({IndexOfZone(TheZone().CurrentZone), size_t(row)}));
+    else if (key == Qt::Key_Insert)
+        editItem<Item>(grid, -1, -1);
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) && row >= 0)
+        editItem<Item>(grid, row, std::max(grid->currentColumn(), 0));
+    else
+        used = false;
     FormActivate();
+    return used;
 }
 
 void TfrmNormalNightUse::SaveBtnClick()
@@ -418,10 +459,15 @@ void TfrmNormalNightUse::SaveBtnClick()
         hide();
         return;
     }
-    record->Population = IntegerValue(ZeroIfEmpty(Pop->text()));
-    TheZone().Constants.ActivePopulation = FloatValue(Active->text());
-    TheZone().Constants.UnitNightUse = FloatValue(UnitUse->text());
-    TheZone().ZoneSaved = false;
+    // Every box is read before anything is stored: a box that does not convert stores nothing.
+    RecordInputs inputs = InputsOf(*record);
+    ZoneConstants constants = TheZone().Constants;
+    inputs.Population = WholeBoxValue(Pop);
+    constants.ActivePopulation = RealBoxValue(Active);
+    constants.UnitNightUse = RealBoxValue(UnitUse);
+    const int index = IndexOfZone(record);
+    DoZoneStep(new EditRecordStep(QStringLiteral("Edit normal night use of ") + RecordName(index),
+                                  index, std::move(inputs), std::move(constants)));
     hide();
 }
 

@@ -42,8 +42,12 @@ private:
 
     void UnmeteredGridMouseDown(const QPoint& pos, bool onHeading);
     void MeteredGridMouseDown(const QPoint& pos, bool onHeading);
-    void UnmeteredGridKeyDown(int key);
-    void MeteredGridKeyDown(int key);
+    bool UnmeteredGridKeyDown(int key);
+    bool MeteredGridKeyDown(int key);
+    template <class Item>
+    void editItem(QTableWidget* grid, int row, int column);
+    template <class Item>
+    bool gridKeyDown(QTableWidget* grid, int key);
     bool hasRecord();
 
     void SaveBtnClick();

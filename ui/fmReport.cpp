@@ -79,6 +79,7 @@ TfrmReport::TfrmReport(QWidget* parent) : QWidget(parent)
 
     ReportRichEdit = new QTextEdit(this);
     ReportRichEdit->setObjectName(QStringLiteral("ReportRichEdit"));
+    ReportRichEdit->setAccessibleName(QStringLiteral("Night flow report"));
     ReportRichEdit->setFont(QFont(QStringLiteral("Arial"), 8));
     ReportRichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ReportRichEdit->setAcceptRichText(true);

@@ -210,6 +210,7 @@ TfrmStats::TfrmStats(QWidget* parent) : QWidget(parent)
 
     StatDataGrid = new RangeGrid(GridRows, GridColumns, this);
     StatDataGrid->setObjectName(QStringLiteral("StatDataGrid"));
+    StatDataGrid->setAccessibleName(QStringLiteral("Input ranges"));
     StatDataGrid->setFont(segoe(11));
     StatDataGrid->horizontalHeader()->hide();
     StatDataGrid->verticalHeader()->hide();

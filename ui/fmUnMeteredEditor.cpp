@@ -1,9 +1,11 @@
 #include "fmUnMeteredEditor.h"
 
 #include "model/uValueText.h"
+#include "uBoxValues.h"
 #include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
+#include "uUndoCommands.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -60,6 +62,7 @@ void TfrmUnMeteredEditor::buildWindow()
                              QStringLiteral("Total Use (m³/hr)")};
     const QList<QLineEdit*> edits{Description, Number, Use, Total};
     for (int column = 0; column < edits.size(); ++column) {
+        edits[column]->setAccessibleName(labels[column]);
         boxes->addWidget(new QLabel(labels[column]), 0, column);
         boxes->addWidget(edits[column], 1, column);
     }
@@ -81,6 +84,12 @@ void TfrmUnMeteredEditor::EditCurrentItem(bool cursorMoved)
     if (isVisible() && cursorMoved)
         FormShow();
     ShowForm(this);
+}
+
+void TfrmUnMeteredEditor::RefreshItem()
+{
+    if (isVisible() && TheZone().CurrentUnMetered)
+        FormShow();
 }
 
 void TfrmUnMeteredEditor::showEvent(QShowEvent* event)
@@ -114,14 +123,17 @@ void TfrmUnMeteredEditor::SaveBtnClick()
 {
     // Releasing an item nulls the cursor to it, and every move of the cursor to another item
     // reloads this editor, so the cursor still pointing at the loaded item proves it is alive.
-    if (!m_item || TheZone().CurrentUnMetered != m_item) {
+    const auto place = m_item && TheZone().CurrentUnMetered == m_item
+                           ? PlaceOf(static_cast<const UnmeteredRec*>(m_item))
+                           : std::nullopt;
+    if (!place) {
         Prompts::inform(this, ItemGoneMessage);
         hide();
         return;
     }
-    m_item->Description = Description->text();
-    m_item->NumOff = IntegerValue(ZeroIfEmpty(Number->text()));
-    m_item->Use = FloatValue(Use->text());
+    // Both numbers are read before anything is stored.
+    UnmeteredRec changed{Description->text(), WholeBoxValue(Number), RealBoxValue(Use)};
+    DoZoneStep(new EditItemStep<UnmeteredRec>(*place, std::move(changed)));
     hide();
 }
 

@@ -18,6 +18,9 @@ public:
     // becomes visible; a visible one reloads only when `cursorMoved` says the cursor was pointed
     // at another item since it loaded, so bringing it to the front keeps its unsaved edits.
     void EditCurrentItem(bool cursorMoved);
+    // After an undo or redo: an open editor shows the item under the cursor again, unless no
+    // item is current any more.
+    void RefreshItem();
 
 protected:
     void showEvent(QShowEvent* event) override;

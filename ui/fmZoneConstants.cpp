@@ -2,8 +2,11 @@
 
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uBoxValues.h"
 #include "uDialogButtons.h"
 #include "uForms.h"
+#include "uPrompts.h"
+#include "uUndoCommands.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,30 +51,32 @@ TfrmZoneConstants::TfrmZoneConstants(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildGeneralGroup());
-    layout->addWidget(
-        buildValueGroup(QStringLiteral("Background Loss Parameters"),
-                        {{"Mains", "20", "40", "60", &TfrmZoneConstants::MainLoss, "MainLoss",
-                          "Mains Loss Coefficient"},
-                         {"Connections", "1", "3", "5", &TfrmZoneConstants::ConnLoss, "ConnLoss",
-                          "Connection Loss Coefficient"},
-                         {"Properties", "0.5", "1.0", "1.5", &TfrmZoneConstants::PropLoss,
-                          "PropLoss", "Property Loss Coefficient"}}));
+    layout->addWidget(buildValueGroup(
+        QStringLiteral("Background Loss Parameters"),
+        {{"Mains", "20", "40", "60", &TfrmZoneConstants::MainLoss, "MainLoss",
+          "Mains Loss Coefficient", "Mains losses (l/hr/km)"},
+         {"Connections", "1", "3", "5", &TfrmZoneConstants::ConnLoss, "ConnLoss",
+          "Connection Loss Coefficient", "Connection losses (l/hr/conn)"},
+         {"Properties", "0.5", "1.0", "1.5", &TfrmZoneConstants::PropLoss, "PropLoss",
+          "Property Loss Coefficient", "Property losses (l/hr/prop)"}}));
     layout->addWidget(
         buildValueGroup(QStringLiteral("Equivalent Service Pipe Burst @ 50m"),
                         {{"ESPB @ 50m (m³/hr)", "1", "1.6", "3", &TfrmZoneConstants::ESPB, "ESPB",
-                          "Equivalent Service Pipe Burst @ 50m"}}));
+                          "Equivalent Service Pipe Burst @ 50m", "ESPB @ 50m (m³/hr)"}}));
     layout->addWidget(
         buildValueGroup(QStringLiteral("Pressure Correction Factors"),
                         {{"Background Leakage", "0.5", "1.5", "1.5", &TfrmZoneConstants::PCFBack,
-                          "PCFBack", "Background Leakage Pressure Correction Factor"},
+                          "PCFBack", "Background Leakage Pressure Correction Factor",
+                          "Background leakage pressure correction factor"},
                          {"Burst Leakage", "0.5", "0.5", "1.5", &TfrmZoneConstants::PCFBurst,
-                          "PCFBurst", "Burst Leakage Pressure Correction Factor"}}));
+                          "PCFBurst", "Burst Leakage Pressure Correction Factor",
+                          "Burst leakage pressure correction factor"}}));
     layout->addWidget(buildValueGroup(
         QStringLiteral("Assessed Night Use"),
         {{"Population Active (%)", "0", "6", "10", &TfrmZoneConstants::ActivePop, "ActivePop",
-          "Active Population"},
+          "Active Population", "Population active (%)"},
          {"Unit Consumption (litres/hr)", "0", "10", "20", &TfrmZoneConstants::UnitConsumption,
-          "UnitConsumption", "Unit Consumption"}}));
+          "UnitConsumption", "Unit Consumption", "Unit consumption (litres/hr)"}}));
     layout->addStretch();
     layout->addWidget(buildButtonStrip());
 
@@ -85,6 +90,7 @@ QGroupBox* TfrmZoneConstants::buildGeneralGroup()
     auto* row = new QHBoxLayout(group);
     ZoneEdit = new QLineEdit;
     ZoneEdit->setObjectName(QStringLiteral("ZoneEdit"));
+    ZoneEdit->setAccessibleName(QStringLiteral("Zone Number"));
     auto* label = new QLabel(QStringLiteral("Zone Number"));
     label->setBuddy(ZoneEdit);
     row->addWidget(label);
@@ -117,6 +123,7 @@ void TfrmZoneConstants::addValueRow(QGridLayout* grid, int row, const ValueRow& 
     edit->setObjectName(QString::fromLatin1(values.editName));
     edit->setAlignment(Qt::AlignRight);
     edit->setToolTip(QString::fromUtf8(values.hint));
+    edit->setAccessibleName(QString::fromUtf8(values.field));
     edit->setFixedWidth(EditWidth);
     this->*values.edit = edit;
 
@@ -154,20 +161,20 @@ void TfrmZoneConstants::FormActivate()
     show(ESPB, constants.UnitESPB);
 }
 
+// Every box is read before anything is stored: a box that does not convert stores nothing.
 void TfrmZoneConstants::SaveBtnClick()
 {
-    Zone& zone = TheZone();
-    ZoneConstants& constants = zone.Constants;
-    constants.ZoneName = ZoneEdit->text();
-    constants.MainsLosses = FloatValue(MainLoss->text());
-    constants.ConnectionLosses = FloatValue(ConnLoss->text());
-    constants.PropertyLosses = FloatValue(PropLoss->text());
-    constants.ActivePopulation = FloatValue(ActivePop->text());
-    constants.UnitNightUse = FloatValue(UnitConsumption->text());
-    constants.BackgroundPCF = FloatValue(PCFBack->text());
-    constants.BurstPCF = FloatValue(PCFBurst->text());
-    constants.UnitESPB = FloatValue(ESPB->text());
-    zone.ZoneSaved = false;
+    ZoneConstants changed = TheZone().Constants;
+    changed.ZoneName = ZoneEdit->text();
+    changed.MainsLosses = RealBoxValue(MainLoss);
+    changed.ConnectionLosses = RealBoxValue(ConnLoss);
+    changed.PropertyLosses = RealBoxValue(PropLoss);
+    changed.ActivePopulation = RealBoxValue(ActivePop);
+    changed.UnitNightUse = RealBoxValue(UnitConsumption);
+    changed.BackgroundPCF = RealBoxValue(PCFBack);
+    changed.BurstPCF = RealBoxValue(PCFBurst);
+    changed.UnitESPB = RealBoxValue(ESPB);
+    DoZoneStep(new EditConstantsStep(std::move(changed)));
     hide();
 }
 
@@ -179,7 +186,8 @@ void TfrmZoneConstants::CancelBtnClick()
 void TfrmZoneConstants::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !Prompts::isReturnFromPrompt(this))
         FormActivate();
 }
 

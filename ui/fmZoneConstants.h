@@ -38,6 +38,7 @@ private:
         QLineEdit* TfrmZoneConstants::*edit;
         const char* editName;
         const char* hint;
+        const char* field; // the box's accessible name
     };
 
     QGroupBox* buildGeneralGroup();

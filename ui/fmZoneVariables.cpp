@@ -3,9 +3,11 @@
 #include "fmDate.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "uBoxValues.h"
 #include "uDialogButtons.h"
 #include "uForms.h"
 #include "uPrompts.h"
+#include "uUndoCommands.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -113,6 +115,7 @@ QLineEdit* TfrmZoneVariables::addBox(QGridLayout* grid, int row, int column, int
     auto* box = new QLineEdit;
     box->setObjectName(QString::fromLatin1(spec.name));
     box->setToolTip(QString::fromLatin1(spec.hint));
+    box->setAccessibleName(QString::fromLatin1(spec.label));
     box->setAlignment(Qt::AlignRight);
     box->setFixedWidth(width);
     this->*spec.edit = box;
@@ -142,7 +145,9 @@ void TfrmZoneVariables::FormActivate()
     if (!record || DateChanged)
         return;
     Reference->setText(record->NightFlowReference);
-    Date->setText(record->MeasureDate);
+    if (!keepDate)
+        Date->setText(record->MeasureDate);
+    keepDate = false;
     AZNP->setText(FixedText(RealDecimals, record->AZNP));
     MeasuredMinNF->setText(FixedText(RealDecimals, record->MeasuredMinNF));
     MainLength->setText(FixedText(RealDecimals, record->MainsLength));
@@ -164,21 +169,24 @@ void TfrmZoneVariables::SaveBtnClick()
         hideDatePicker();
         Reference->setFocus();
     }
-    Zone& zone = TheZone();
-    ZoneRec* record = zone.CurrentZone;
+    ZoneRec* record = TheZone().CurrentZone;
     if (!record) {
         Prompts::inform(this, NoRecordMessage);
         return;
     }
-    record->NightFlowReference = Reference->text();
-    record->MeasureDate = Date->text();
-    record->AZNP = FloatValue(AZNP->text());
-    record->MeasuredMinNF = FloatValue(MeasuredMinNF->text());
-    record->MainsLength = FloatValue(MainLength->text());
-    record->NumConnections = IntegerValue(ZeroIfEmpty(Connections->text()));
-    record->NumProperties = IntegerValue(ZeroIfEmpty(Properties->text()));
-    record->Population = IntegerValue(ZeroIfEmpty(Pop->text()));
-    zone.ZoneSaved = false;
+    // Every box is read before anything is stored: a box that does not convert stores nothing.
+    RecordInputs changed = InputsOf(*record);
+    changed.NightFlowReference = Reference->text();
+    changed.MeasureDate = Date->text();
+    changed.AZNP = RealBoxValue(AZNP);
+    changed.MeasuredMinNF = RealBoxValue(MeasuredMinNF);
+    changed.MainsLength = RealBoxValue(MainLength);
+    changed.NumConnections = WholeBoxValue(Connections);
+    changed.NumProperties = WholeBoxValue(Properties);
+    changed.Population = WholeBoxValue(Pop);
+    const int index = IndexOfZone(record);
+    DoZoneStep(
+        new EditRecordStep(QStringLiteral("Edit ") + RecordName(index), index, std::move(changed)));
     hide();
 }
 
@@ -192,6 +200,7 @@ void TfrmZoneVariables::DateEnter()
 {
     placeDatePicker();
     DateChanged = false;
+    keepDate = false;
     if (DateFm)
         ShowForm(DateFm);
 }
@@ -230,6 +239,16 @@ void TfrmZoneVariables::CloseFromDatePicker()
     CancelBtnClick();
 }
 
+bool TfrmZoneVariables::IsDateBox(const QWidget* widget) const
+{
+    return widget == Date;
+}
+
+void TfrmZoneVariables::KeepDateOnNextFill()
+{
+    keepDate = true;
+}
+
 bool TfrmZoneVariables::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Date) {
@@ -246,10 +265,10 @@ void TfrmZoneVariables::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
         return;
-    if (isActiveWindow())
-        FormActivate();
-    else
+    if (!isActiveWindow())
         FormDeactivate();
+    else if (!Prompts::isReturnFromPrompt(this))
+        FormActivate();
 }
 
 void TfrmZoneVariables::showEvent(QShowEvent* event)
@@ -268,8 +287,10 @@ void TfrmZoneVariables::showEvent(QShowEvent* event)
 void TfrmZoneVariables::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormDeactivate();
+        keepDate = false;
+    }
 }
 
 void TfrmZoneVariables::moveEvent(QMoveEvent* event)

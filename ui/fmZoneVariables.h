@@ -35,6 +35,10 @@ public:
     // Escape in the picker: closes the dialog, storing nothing; the next opening starts in
     // Reference.
     void CloseFromDatePicker();
+    // The picker was left by a click while this dialog was not the active window: the date it
+    // wrote survives the fill of the activation that follows.
+    void KeepDateOnNextFill();
+    bool IsDateBox(const QWidget* widget) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,5 +75,6 @@ private:
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     bool DateChanged = false;
+    bool keepDate = false;
     bool shownBefore = false;
 };

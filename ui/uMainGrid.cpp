@@ -21,6 +21,7 @@ QFont InterfaceFont(const QFont& base)
 TMainGrid::TMainGrid(QWidget* parent) : QTableView(parent), m_model(new TMainGridModel(this))
 {
     setObjectName(QStringLiteral("MainGrid"));
+    setAccessibleName(QStringLiteral("Measurement records"));
     setModel(m_model);
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);

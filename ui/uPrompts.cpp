@@ -1,7 +1,10 @@
 #include "uPrompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QQueue>
 
 namespace {
@@ -12,6 +15,11 @@ struct PromptState
     QQueue<QMessageBox::StandardButton> answers;
     QQueue<QString> fileNames;
     QStringList shown;
+    QStringList offered;
+    // The window that was active when the last message box opened, until the user is back in
+    // it or moves to another window.
+    QPointer<QWidget> returnTo;
+    bool watchingFocus = false;
 };
 
 PromptState& state()
@@ -20,30 +28,80 @@ PromptState& state()
     return s;
 }
 
+// A move to any window but the one a message box returns to ends that return.
+void watchFocus(PromptState& s)
+{
+    if (s.watchingFocus)
+        return;
+    s.watchingFocus = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focus) {
+        PromptState& now = state();
+        if (focus && now.returnTo && focus != now.returnTo->windowHandle())
+            now.returnTo = nullptr;
+    });
+}
+
+int execBox(QMessageBox& box)
+{
+    PromptState& s = state();
+    QPointer<QWidget> active = QApplication::activeWindow();
+    const int result = box.exec();
+    watchFocus(s);
+    s.returnTo = active;
+    return result;
+}
+
 QString applicationTitle()
 {
     return QCoreApplication::applicationName();
 }
 
-QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
-                                QMessageBox::StandardButtons buttons)
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Critical:
+        return QStringLiteral("Error");
+    case QMessageBox::Question:
+        return QStringLiteral("Question");
+    case QMessageBox::Warning:
+        return QStringLiteral("Warning");
+    case QMessageBox::Information:
+        return QStringLiteral("Information");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return {};
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                const QString& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton escape,
+                                QMessageBox::StandardButton standard = QMessageBox::NoButton)
 {
     PromptState& s = state();
     if (s.testMode) {
         s.shown << text;
         return s.answers.isEmpty() ? QMessageBox::Cancel : s.answers.dequeue();
     }
-    QMessageBox box(QMessageBox::Question, applicationTitle(), text, buttons, parent);
-    box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
-                                                              : QMessageBox::No);
-    const int result = box.exec();
-    return static_cast<QMessageBox::StandardButton>(result);
+    const auto box = Prompts::createBox(icon, title, text, buttons, parent);
+    box->setEscapeButton(escape);
+    if (standard != QMessageBox::NoButton)
+        box->setDefaultButton(standard);
+    return static_cast<QMessageBox::StandardButton>(execBox(*box));
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
+                                QMessageBox::StandardButtons buttons)
+{
+    return ask(parent, QMessageBox::Question, applicationTitle(), text, buttons,
+               buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No);
 }
 
 QString fileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& caption,
                  const QString& filter, const QString& defaultSuffix, const QString& initialPath)
 {
     PromptState& s = state();
+    s.offered << initialPath;
     if (s.testMode)
         return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
     QFileDialog dialog(parent, caption, initialPath, filter);
@@ -77,8 +135,33 @@ void Prompts::inform(QWidget* parent, const QString& text)
         s.shown << text;
         return;
     }
-    QMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    execBox(
+        *createBox(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent));
+}
+
+QString Prompts::replaceText(const QString& fileName)
+{
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?")
+        .arg(QFileInfo(fileName).fileName());
+}
+
+bool Prompts::confirmReplace(QWidget* parent, const QString& fileName)
+{
+    return ask(parent, QMessageBox::Warning, QStringLiteral("Save As"), replaceText(fileName),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+               QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::unique_ptr<QMessageBox> Prompts::createBox(QMessageBox::Icon icon, const QString& title,
+                                                const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
+    // The icon is a picture: say in words what it says.
+    if (auto* picture = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        picture->setAccessibleName(iconName(icon));
+    return box;
 }
 
 QString Prompts::errorText(const QString& message)
@@ -96,8 +179,7 @@ void Prompts::showError(const QString& message)
         s.shown << text;
         return;
     }
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
-    box.exec();
+    execBox(*createBox(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, nullptr));
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& filter,
@@ -132,6 +214,19 @@ void Prompts::setNextFileName(const QString& fileName)
     state().fileNames.enqueue(fileName);
 }
 
+bool Prompts::isReturnFromPrompt(const QWidget* window)
+{
+    PromptState& s = state();
+    const bool returning = s.returnTo && s.returnTo == window;
+    s.returnTo = nullptr;
+    return returning;
+}
+
+QStringList Prompts::offeredFileNames()
+{
+    return state().offered;
+}
+
 QStringList Prompts::shownMessages()
 {
     return state().shown;
@@ -148,4 +243,5 @@ void Prompts::clear()
     s.answers.clear();
     s.fileNames.clear();
     s.shown.clear();
+    s.offered.clear();
 }

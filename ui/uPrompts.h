@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
@@ -21,12 +22,28 @@ public:
     // The application's error box: error icon, OK, the application's title as caption, and a
     // full stop added when the message's last character sorts after ".".
     static void showError(const QString& message);
+    // The save dialog's question before an existing file is replaced: warning icon, Yes and No
+    // (the default). True for Yes.
+    static bool confirmReplace(QWidget* parent, const QString& fileName);
+    // The text of that question.
+    static QString replaceText(const QString& fileName);
+
+    // A message box as every prompt shows it, its icon named for screen readers.
+    static std::unique_ptr<QMessageBox> createBox(QMessageBox::Icon icon, const QString& title,
+                                                  const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QWidget* parent);
 
     // File dialogs; an empty result means the user cancelled.
     static QString openFileName(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& defaultSuffix, const QString& initialPath = {});
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& defaultSuffix, const QString& initialPath = {});
+
+    // Whether `window` becomes active again because a message box that opened over it has
+    // closed: no visit to another window, so a dialog keeps what the user typed (a refused text
+    // stays there to be corrected). Asking ends that return.
+    static bool isReturnFromPrompt(const QWidget* window);
 
     // The text the error box shows for `message`.
     static QString errorText(const QString& message);
@@ -36,6 +53,8 @@ public:
     static bool testMode();
     static void setNextAnswer(QMessageBox::StandardButton answer);
     static void setNextFileName(const QString& fileName);
+    // The file each file dialog offered, in order.
+    static QStringList offeredFileNames();
     static QStringList shownMessages();
     static QString lastMessage();
     static void clear();

@@ -432,49 +432,38 @@ private:
         record.Population = blank.Population;
     }
 
-    // Item `index` of a list being read, reusing one that a record read before left there.
-    template <class Item>
-    static Item& itemAt(std::vector<std::unique_ptr<Item>>& items, std::size_t index)
-    {
-        if (index == items.size())
-            items.push_back(std::make_unique<Item>());
-        return *items[index];
-    }
-
     // Reads unmetered items up to the metered header, which ends the list even past the end
     // of the file: there the missing NumOff stops the reading.
     void readUnMetered(ZoneRec& record, QByteArrayView line)
     {
         auto& items = record.UnMetered;
-        if (items.empty())
-            items.reserve(m_lastUnMeteredCount);
-        std::size_t count = 0;
+        items.clear();
+        items.reserveRuns(m_lastUnMeteredRuns);
         while (!sameLine(line, MeteredHeader)) {
-            UnmeteredRec& item = itemAt(items, count++);
+            UnmeteredRec item;
             item.Description = descriptionOf(line);
             item.NumOff = integerOf(nextLine());
             item.Use = doubleOf(nextLine());
+            items.appendShared(std::move(item));
             line = nextLine();
         }
-        items.resize(count);
-        m_lastUnMeteredCount = count;
+        m_lastUnMeteredRuns = items.runCount();
     }
 
     // Reads metered items up to the next record's header or the end of the file.
     void readMetered(ZoneRec& record, QByteArrayView line)
     {
         auto& items = record.Metered;
-        if (items.empty())
-            items.reserve(m_lastMeteredCount);
-        std::size_t count = 0;
+        items.clear();
+        items.reserveRuns(m_lastMeteredRuns);
         while (!sameLine(line, VariablesHeader) && !atEnd()) {
-            MeteredRec& item = itemAt(items, count++);
+            MeteredRec item;
             item.Description = descriptionOf(line);
             item.Use = doubleOf(nextLine());
+            items.appendShared(std::move(item));
             line = nextLine();
         }
-        items.resize(count);
-        m_lastMeteredCount = count;
+        m_lastMeteredRuns = items.runCount();
     }
 
     // The value part of a "Key = value" line: everything from the second character after the
@@ -653,8 +642,8 @@ private:
     qsizetype m_lineNumber = 0;
     bool m_pastEnd = false;
     std::unordered_map<std::string_view, QString> m_descriptions;
-    std::size_t m_lastUnMeteredCount = 0;
-    std::size_t m_lastMeteredCount = 0;
+    std::size_t m_lastUnMeteredRuns = 0;
+    std::size_t m_lastMeteredRuns = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -669,19 +658,23 @@ public:
         if (!fits(zone.Constants.ZoneName))
             return false;
         for (const auto& record : zone.Records) {
-            if (!fits(record->NightFlowReference) || !fits(record->MeasureDate))
+            if (!fits(record->NightFlowReference) || !fits(record->MeasureDate) ||
+                !descriptionsFit(record->UnMetered) || !descriptionsFit(record->Metered))
                 return false;
-            for (const auto& item : record->UnMetered)
-                if (!fits(item->Description))
-                    return false;
-            for (const auto& item : record->Metered)
-                if (!fits(item->Description))
-                    return false;
         }
         return true;
     }
 
 private:
+    template <class Item>
+    bool descriptionsFit(const UseList<Item>& items)
+    {
+        bool all = true;
+        items.forEachRun(
+            [&](const Item& item, std::size_t) { all = all && fits(item.Description); });
+        return all;
+    }
+
     bool fits(const QString& text)
     {
         if (isAscii(QStringView(text)))
@@ -755,15 +748,33 @@ private:
         writeInteger("NumberOfProperties = ", record.NumProperties);
         writeInteger("Population = ", record.Population);
         writeLine(UnMeteredHeader);
-        for (const auto& item : record.UnMetered) {
-            writeText("Description = ", item->Description);
-            writeInteger("NumberOff = ", item->NumOff);
-            writeDouble("Use = ", item->Use);
-        }
+        record.UnMetered.forEachRun([this](const UnmeteredRec& item, std::size_t count) {
+            const qsizetype start = m_used;
+            writeText("Description = ", item.Description);
+            writeInteger("NumberOff = ", item.NumOff);
+            writeDouble("Use = ", item.Use);
+            repeatLinesSince(start, count - 1);
+        });
         writeLine(MeteredHeader);
-        for (const auto& item : record.Metered) {
-            writeText("Description = ", item->Description);
-            writeDouble("Use = ", item->Use);
+        record.Metered.forEachRun([this](const MeteredRec& item, std::size_t count) {
+            const qsizetype start = m_used;
+            writeText("Description = ", item.Description);
+            writeDouble("Use = ", item.Use);
+            repeatLinesSince(start, count - 1);
+        });
+    }
+
+    // Writes the lines from `start` of the buffer on `times` times more: a run of equal items
+    // is formatted once.
+    void repeatLinesSince(qsizetype start, std::size_t times)
+    {
+        if (times == 0)
+            return;
+        const QByteArray lines(m_buffer.constData() + start, m_used - start);
+        for (std::size_t i = 0; i < times; ++i) {
+            if (m_used >= ChunkSize)
+                flush();
+            put(lines);
         }
     }
 

@@ -83,12 +83,12 @@ inline std::unique_ptr<ZoneRec> WorkedExample()
     record->NumProperties = 1600;
     record->Population = 6000;
     record->MeasuredMinNF = 30;
-    auto unmetered = std::make_unique<UnmeteredRec>();
-    unmetered->NumOff = 10;
-    unmetered->Use = 50;
+    UnmeteredRec unmetered;
+    unmetered.NumOff = 10;
+    unmetered.Use = 50;
     record->UnMetered.push_back(std::move(unmetered));
-    auto metered = std::make_unique<MeteredRec>();
-    metered->Use = 1.2;
+    MeteredRec metered;
+    metered.Use = 1.2;
     record->Metered.push_back(std::move(metered));
     CalcResults(*record, ZoneConstants{});
     return record;

@@ -104,7 +104,7 @@ private slots:
         record->AZNP = 45.67;
         record->MeasuredMinNF = -10;
         record->UnMetered.clear();
-        record->Metered.front()->Use = 0;
+        record->Metered.edit(0).Use = 0;
         const RangeTable table = DefaultRangeTexts(*record, ZoneConstants{});
         auto row = [&](int n) {
             const RangeTexts& texts = table[std::size_t(n - 1)];
@@ -120,12 +120,12 @@ private slots:
     void useTotalsAddEveryItem()
     {
         auto record = WorkedExample();
-        auto unmetered = std::make_unique<UnmeteredRec>();
-        unmetered->NumOff = 4;
-        unmetered->Use = 125;
+        UnmeteredRec unmetered;
+        unmetered.NumOff = 4;
+        unmetered.Use = 125;
         record->UnMetered.push_back(std::move(unmetered));
-        auto metered = std::make_unique<MeteredRec>();
-        metered->Use = 0.3;
+        MeteredRec metered;
+        metered.Use = 0.3;
         record->Metered.push_back(std::move(metered));
         QCOMPARE(UnmeteredTotal(*record), 1.0);
         QCOMPARE(MeteredTotal(*record), 1.5);

@@ -77,12 +77,12 @@ private slots:
         record.NumConnections = 1500;
         record.NumProperties = 1600;
         record.Population = 6000;
-        auto unmetered = std::make_unique<UnmeteredRec>();
-        unmetered->NumOff = 10;
-        unmetered->Use = 50;
+        UnmeteredRec unmetered;
+        unmetered.NumOff = 10;
+        unmetered.Use = 50;
         record.UnMetered.push_back(std::move(unmetered));
-        auto metered = std::make_unique<MeteredRec>();
-        metered->Use = 1.2;
+        MeteredRec metered;
+        metered.Use = 1.2;
         record.Metered.push_back(std::move(metered));
         CalcResults(record, ZoneConstants{});
         QVERIFY(std::fabs(record.ESPB - 12.3913) < 1e-4);

@@ -21,9 +21,9 @@ class TestCalc : public QObject
         record->NumProperties = 1600;
         record->Population = 6000;
         record->MeasuredMinNF = 30;
-        record->UnMetered[0]->NumOff = 10;
-        record->UnMetered[0]->Use = 50;
-        record->Metered[0]->Use = 1.2;
+        record->UnMetered.edit(0).NumOff = 10;
+        record->UnMetered.edit(0).Use = 50;
+        record->Metered.edit(0).Use = 1.2;
         return record;
     }
 

@@ -47,7 +47,7 @@ private slots:
         const ZoneRec& record = *FirstZone();
         QCOMPARE(record.UnMetered.size(), size_t(1));
         QCOMPARE(record.Metered.size(), size_t(1));
-        QCOMPARE(record.UnMetered[0]->NumOff, 0);
+        QCOMPARE(record.UnMetered[0].NumOff, 0);
         QVERIFY(record.NightFlowReference.isEmpty());
         QCOMPARE(record.AZNP, 0.0);
         const ZoneConstants& c = zone.Constants;
@@ -70,9 +70,9 @@ private slots:
         third->AZNP = 45;
         third->Population = 6000;
         third->ESPB = 12.5;
-        third->UnMetered[0]->Description = "School";
-        third->UnMetered[0]->NumOff = 10;
-        third->Metered[0]->Use = 1.2;
+        third->UnMetered.edit(0).Description = "School";
+        third->UnMetered.edit(0).NumOff = 10;
+        third->Metered.edit(0).Use = 1.2;
         TheZone().CurrentZone = FirstZone();
         TheZone().ZoneSaved = false;
 
@@ -86,12 +86,12 @@ private slots:
         QCOMPARE(fourth->AZNP, 45.0);
         QCOMPARE(fourth->Population, 6000);
         QCOMPARE(fourth->ESPB, 12.5);
-        QCOMPARE(fourth->UnMetered[0]->Description, QStringLiteral("School"));
-        QCOMPARE(fourth->Metered[0]->Use, 1.2);
+        QCOMPARE(fourth->UnMetered[0].Description, QStringLiteral("School"));
+        QCOMPARE(fourth->Metered[0].Use, 1.2);
         QVERIFY(!TheZone().ZoneSaved);
 
-        fourth->UnMetered[0]->NumOff = 99;
-        QCOMPARE(third->UnMetered[0]->NumOff, 10);
+        fourth->UnMetered.edit(0).NumOff = 99;
+        QCOMPARE(third->UnMetered[0].NumOff, 10);
     }
 
     void appendLeavesTheSavedFlag()
@@ -162,8 +162,8 @@ private slots:
         AppendUnMetered();
         ZoneRec& record = *FirstZone();
         QCOMPARE(record.UnMetered.size(), size_t(2));
-        QCOMPARE(TheZone().CurrentUnMetered, record.UnMetered[1].get());
-        QCOMPARE(UnMeteredAt(1), record.UnMetered[1].get());
+        QCOMPARE(TheZone().CurrentUnMetered, &record.UnMetered[1]);
+        QCOMPARE(UnMeteredAt(1), &record.UnMetered[1]);
 
         record.Metered.clear();
         AppendMetered();
@@ -189,6 +189,61 @@ private slots:
         QVERIFY(!TheZone().CurrentMetered);
         QCOMPARE(FirstZone()->Metered.size(), size_t(1));
         QVERIFY(TheZone().ZoneSaved);
+    }
+
+    // Taking a record out hands over the very object, cursors into it dropped; putting it back
+    // restores it where it was.
+    void takenRecordGoesBackWhereItWas()
+    {
+        makeZone(3);
+        TheZone().CurrentZone = ZoneAt(1);
+        AppendUnMetered();
+        ZoneRec* second = ZoneAt(1);
+        std::unique_ptr<ZoneRec> taken = TakeZoneRecord(1);
+        QCOMPARE(taken.get(), second);
+        QCOMPARE(references(), QStringList({"R1", "R3"}));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(!TheZone().CurrentUnMetered);
+        QVERIFY(!TakeZoneRecord(2));
+
+        InsertZoneRecord(1, std::move(taken));
+        QCOMPARE(references(), QStringList({"R1", "R2", "R3"}));
+        QCOMPARE(TheZone().CurrentZone, second);
+    }
+
+    void appendedRecordsAreTakenBackFromTheirFirst()
+    {
+        makeZone(2);
+        TheZone().CurrentZone = ZoneAt(0);
+        std::vector<std::unique_ptr<ZoneRec>> records;
+        for (const char* reference : {"A", "B"}) {
+            records.push_back(NewBlankRecord());
+            records.back()->NightFlowReference = reference;
+        }
+        const ZoneRec* a = records.front().get();
+        AppendZoneRecords(std::move(records));
+        QCOMPARE(references(), QStringList({"R1", "R2", "A", "B"}));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+
+        TheZone().CurrentZone = ZoneAt(3);
+        AppendMetered();
+        records = TakeZoneRecords(2);
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(records.front().get(), a);
+        QCOMPARE(references(), QStringList({"R1", "R2"}));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(!TheZone().CurrentMetered);
+    }
+
+    void appendingToAZoneWithoutRecordsMakesTheFirstCurrent()
+    {
+        ReleaseAllRecords();
+        std::vector<std::unique_ptr<ZoneRec>> records;
+        records.push_back(NewBlankRecord());
+        AppendZoneRecords(std::move(records));
+        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QVERIFY(TakeZoneRecords(0).size() == 1);
+        QVERIFY(!TheZone().CurrentZone);
     }
 
     void replaceZoneDropsTheOldCursors()

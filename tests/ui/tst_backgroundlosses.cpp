@@ -240,17 +240,31 @@ private slots:
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
-    void badWholeNumberStopsSaveAtItsBox_data()
+    // Every box is read before anything is stored: the first that does not convert is named,
+    // gets the focus, and neither the record nor the constants change.
+    void aBoxThatDoesNotConvertStoresNothing_data()
     {
         QTest::addColumn<QByteArray>("badBox");
-        QTest::addColumn<bool>("connectionsStored");
-        QTest::newRow("connections") << QByteArray("ConnNum") << false;
-        QTest::newRow("properties") << QByteArray("PropNum") << true;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connections") << QByteArray("ConnNum") << "2.5"
+                                     << "Number of connections: ''2.5'' is not a valid integer "
+                                        "value.";
+        QTest::newRow("properties") << QByteArray("PropNum") << "2.5"
+                                    << "Number of properties: ''2.5'' is not a valid integer "
+                                       "value.";
+        QTest::newRow("mains coefficient")
+            << QByteArray("MainLoss") << "4O"
+            << "Mains loss per km (l/km/hr): '4O' is not a valid floating point value.";
+        QTest::newRow("property coefficient")
+            << QByteArray("PropLoss") << "1,5"
+            << "Loss per property (l/prop/hr): '1,5' is not a valid floating point value.";
     }
-    void badWholeNumberStopsSaveAtItsBox()
+    void aBoxThatDoesNotConvertStoresNothing()
     {
         QFETCH(QByteArray, badBox);
-        QFETCH(bool, connectionsStored);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
         ZoneRec& record = exampleRecord();
         QVERIFY(showDialog());
         type("AZNP", "40");
@@ -258,18 +272,21 @@ private slots:
         type("ConnNum", "1200");
         type("ConnLoss", "4");
         type("PropLoss", "2");
-        type(badBox, "2.5");
+        type(badBox, typed);
         click("SaveBtn");
 
-        QCOMPARE(Prompts::lastMessage(), "''2.5'' is not a valid integer value.");
+        QCOMPARE(Prompts::shownMessages(), QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), box(badBox));
         QVERIFY(frmBackgroundLosses->isVisible());
         QVERIFY(TheZone().ZoneSaved);
-        QCOMPARE(record.AZNP, 40.0);
-        QCOMPARE(TheZone().Constants.MainsLosses, 50.0);
-        QCOMPARE(record.NumConnections, connectionsStored ? 1200 : 1000);
-        QCOMPARE(TheZone().Constants.ConnectionLosses, connectionsStored ? 4.0 : 3.0);
+        QCOMPARE(record.AZNP, 45.0);
+        QCOMPARE(record.MainsLength, 12.5);
+        QCOMPARE(record.NumConnections, 1000);
         QCOMPARE(record.NumProperties, 800);
-        QCOMPARE(TheZone().Constants.PropertyLosses, 1.0);
+        const ZoneConstants& constants = TheZone().Constants;
+        QCOMPARE(constants.MainsLosses, 40.0);
+        QCOMPARE(constants.ConnectionLosses, 3.0);
+        QCOMPARE(constants.PropertyLosses, 1.0);
     }
 
     void closingWithoutSaveStoresNothing_data()

@@ -1,6 +1,7 @@
 #include "guitest.h"
 
 #include "fmDate.h"
+#include "fmMain.h"
 #include "fmZoneVariables.h"
 #include "model/uGlobals.h"
 #include "uForms.h"
@@ -201,6 +202,48 @@ private slots:
         QVERIFY(!DateFm->isVisible());
         QCOMPARE(edit("Reference")->text(), QStringLiteral("NF-1"));
         QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
+    }
+
+    // Without a window manager a click reaches its target before the window under it becomes
+    // active. A click anywhere outside the picker closes it all the same and writes the picked
+    // date, which then survives the refill of the dialog's activation.
+    void aClickOutsideThePickerClosesItWithoutAnActivationFirst_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("another box") << "AZNP";
+        QTest::newRow("Save button") << "SaveBtn";
+        QTest::newRow("the main window") << "MainGrid";
+    }
+    void aClickOutsideThePickerClosesItWithoutAnActivationFirst()
+    {
+        QFETCH(QString, target);
+        frmMain->show();
+        openPickerOn(QStringLiteral("05/03/2010"));
+        replaceText("Reference", QStringLiteral("typed ref"));
+        calendar()->setSelectedDate(QDate(2010, 3, 9));
+        QCOMPARE(QApplication::activeWindow(), DateFm);
+        QWidget* clicked = target == "MainGrid" ? frmMain->findChild<QWidget*>(target)
+                                                : frmZoneVariables->findChild<QWidget*>(target);
+        QVERIFY(clicked);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QVERIFY(!DateFm->isVisible());
+        if (target == "SaveBtn") {
+            QCOMPARE(record().MeasureDate, QStringLiteral("09/03/2010"));
+            return;
+        }
+        QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
+        frmZoneVariables->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
+        QCOMPARE(edit("Reference")->text(), QStringLiteral("NF-1"));
+        QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
+    }
+
+    void aClickOnThePickerOrTheDateBoxKeepsItOpen()
+    {
+        openPickerOn(QStringLiteral("05/03/2010"));
+        QTest::mouseClick(DateFm, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(edit("Date"), Qt::LeftButton);
+        QVERIFY(DateFm->isVisible());
     }
 
     void saveByItsAccessKeyInDateHidesThePickerAndStoresThePickedDate()

@@ -112,9 +112,9 @@ private slots:
         record.NumProperties = 1600;
         record.Population = 6000;
         record.MeasuredMinNF = 30;
-        record.UnMetered.front()->NumOff = 10;
-        record.UnMetered.front()->Use = 50;
-        record.Metered.front()->Use = 1.2;
+        record.UnMetered.edit(0).NumOff = 10;
+        record.UnMetered.edit(0).Use = 50;
+        record.Metered.edit(0).Use = 1.2;
         CalcResults(record, TheZone().Constants);
         ShowForm(frmGraph);
 

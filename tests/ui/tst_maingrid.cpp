@@ -95,7 +95,7 @@ private slots:
         record.MeasureDate = QStringLiteral("1/2/2013");
         record.AZNP = 50;
         record.MeasuredMinNF = 123456.789;
-        record.Metered.front()->Use = 123456.789 + 3.254; // excess -3.254
+        record.Metered.edit(0).Use = 123456.789 + 3.254; // excess -3.254
         TMainGridModel model;
         model.Fill(TheZone());
         QCOMPARE(text(model, 0, 0), QStringLiteral("  NF 7"));

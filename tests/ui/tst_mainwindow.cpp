@@ -1,69 +1,19 @@
-#include "guitest.h"
+#include "mainwindowtest.h"
 
-#include "fmMain.h"
 #include "fmReport.h"
-#include "model/uGlobals.h"
 #include "uForms.h"
 #include "uIcons.h"
 #include "uMainGrid.h"
 #include "uMainGridModel.h"
 
-#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
-
-const QString noRecords = QStringLiteral("The zone has no measurement records.");
-const QString saveChanges = QStringLiteral("Save Changes ?");
-
-TMainGrid* grid()
-{
-    return frmMain->MainGrid();
-}
-
-QString cell(int row, int column)
-{
-    const QAbstractItemModel* model = grid()->model();
-    return model->data(model->index(row, column)).toString();
-}
-
-QAction* action(const char* name)
-{
-    auto* found = frmMain->findChild<QAction*>(QLatin1String(name));
-    if (!found)
-        qFatal("no action %s", name);
-    return found;
-}
-
-// Runs a command as the menu does: from an event, so a failure reaches the error box.
-void run(const char* name)
-{
-    QMetaObject::invokeMethod(action(name), &QAction::trigger, Qt::QueuedConnection);
-    QCoreApplication::sendPostedEvents(action(name), QEvent::MetaCall);
-}
-
-QWidget* form(const QString& name)
-{
-    return frmMain->findChild<QWidget*>(name);
-}
-
-// Makes the zone hold `count` records with references R0, R1, ... and shows them.
-void showRecords(int count)
-{
-    NewZone();
-    FirstZone()->NightFlowReference = QStringLiteral("R0");
-    for (int i = 1; i < count; ++i) {
-        AppendZoneRecord();
-        ZoneAt(i)->NightFlowReference = QStringLiteral("R%1").arg(i);
-    }
-    frmMain->RefreshView();
-}
 
 void rightClick(QWidget* widget, QPoint position)
 {
@@ -101,20 +51,8 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString tempFile(const QString& name) const { return m_dir.filePath(name); }
-
 private slots:
-    void init()
-    {
-        Prompts::clear();
-        ResetZoneState();
-        CreateForms();
-        frmMain->show();
-        frmMain->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    }
+    void init() { QVERIFY(startMainWindow()); }
     void cleanup() { DestroyForms(); }
 
     void startsWithANewZone()
@@ -140,6 +78,8 @@ private slots:
         row("actOpen", "Open", "File", "");
         row("actSave", "Save", "File", "");
         row("actExit", "Exit", "File", "");
+        row("actUndo", "Undo", "Edit", "");
+        row("actRedo", "Redo", "Edit", "");
         row("actZoneConstants", "Zone constants", "Edit", "Zonal constants");
         row("actZoneVariables", "Zone variables", "Edit", "Zonal variables");
         row("actNormalNightUse", "Normal night use", "Edit", "Zonal normal night flow");
@@ -168,16 +108,16 @@ private slots:
     {
         const QList<QAction*> menus = frmMain->menuBar()->actions();
         QCOMPARE(menus.size(), 4);
-        QCOMPARE(menus[0]->text(), QStringLiteral("File"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
         QCOMPARE(menuItems(menus[0]->menu()), (QStringList{"New", "Open", "Save", "-", "Exit"}));
-        QCOMPARE(menus[1]->text(), QStringLiteral("Edit"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
         QCOMPARE(menuItems(menus[1]->menu()),
-                 (QStringList{"Zone constants", "Zone variables", "-", "Normal night use",
-                              "Background losses", "-", "New line"}));
-        QCOMPARE(menus[2]->text(), QStringLiteral("Tools"));
+                 (QStringList{"Undo", "Redo", "-", "Zone constants", "Zone variables", "-",
+                              "Normal night use", "Background losses", "-", "New line"}));
+        QCOMPARE(menus[2]->text(), QStringLiteral("&Tools"));
         QCOMPARE(menuItems(menus[2]->menu()),
                  (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend"}));
-        QCOMPARE(menus[3]->text(), QStringLiteral("Help"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
         QCOMPARE(frmMain->statusBar()->currentMessage(), QString()); // hints are not shown
@@ -192,7 +132,7 @@ private slots:
         QCOMPARE(buttons, (QStringList{"  &Open", "-", "&Zone constants", "Zo&ne variables", "-",
                                        "No&rmal night use", "&Background losses", "N&ew line", "-",
                                        "Re&ports", "&Graphs", "&Sensitivity analysis",
-                                       "Night flow &trend", "-", "&Help contents"}));
+                                       "N&ight flow trend", "-", "&Help contents"}));
     }
 
     void toolBarButtonsRunTheirActions()
@@ -202,9 +142,27 @@ private slots:
         QVERIFY(button->toolTip().isEmpty());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(TheZone().RecordCount(), 2);
-        QTest::keyClick(frmMain, Qt::Key_E, Qt::AltModifier); // N&ew line
-        QTRY_COMPARE(TheZone().RecordCount(), 3);
-        QCOMPARE(grid()->model()->rowCount(), 3);
+        QCOMPARE(grid()->model()->rowCount(), 2);
+        QTest::keyClick(frmMain, Qt::Key_N, Qt::AltModifier); // Zo&ne variables
+        QTRY_VERIFY(form("frmZoneVariables")->isVisible());
+    }
+
+    // The menus open by their access keys, which the menu bar keeps where a tool bar button's
+    // letter is the same; F1 opens the guide from any window.
+    void menusHaveAccessKeysAndF1OpensTheGuide()
+    {
+        QTest::keyClick(frmMain, Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget(), frmMain->menuBar()->actions()[1]->menu());
+        QApplication::activePopupWidget()->close();
+        QCOMPARE(TheZone().RecordCount(), 1);
+
+        run("actZoneConstants");
+        QTRY_VERIFY(form("frmZoneConstants")->isActiveWindow());
+        QTest::keyClick(form("frmZoneConstants"), Qt::Key_F1);
+        QWidget* guide = form(QStringLiteral("frmHelp"));
+        QVERIFY(guide);
+        QVERIFY(guide->isVisible());
     }
 
     void toolBarButtonsShowIcons()
@@ -302,223 +260,6 @@ private slots:
         QCOMPARE(frmReport->Finish, 3);
     }
 
-    void newReplacesTheZoneWithoutAPrompt_data()
-    {
-        QTest::addColumn<bool>("byShortcut");
-        QTest::newRow("action") << false;
-        QTest::newRow("Ctrl+N") << true;
-    }
-    void newReplacesTheZoneWithoutAPrompt()
-    {
-        QFETCH(bool, byShortcut);
-        showRecords(3);
-        TheZone().Constants.ZoneName = QStringLiteral("Old");
-        TheZone().ZoneSaved = false;
-        frmMain->RefreshView();
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Old"));
-        if (byShortcut)
-            QTest::keyClick(grid(), Qt::Key_N, Qt::ControlModifier);
-        else
-            run("actNew");
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - "));
-        QCOMPARE(TheZone().RecordCount(), 1);
-        QVERIFY(TheZone().ZoneSaved);
-        QCOMPARE(grid()->model()->rowCount(), 1);
-        const QStringList expected{"", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.0"};
-        for (int column = 0; column < 9; ++column)
-            QCOMPARE(cell(0, column), expected[column]);
-        QVERIFY(Prompts::shownMessages().isEmpty());
-    }
-
-    void saveWritesThePickedFile_data()
-    {
-        QTest::addColumn<bool>("byShortcut");
-        QTest::newRow("action") << false;
-        QTest::newRow("Ctrl+S") << true;
-    }
-    void saveWritesThePickedFile()
-    {
-        QFETCH(bool, byShortcut);
-        const QString name = tempFile(QStringLiteral("saved.zmd"));
-        QFile::remove(name);
-        TheZone().ZoneSaved = false;
-        Prompts::setNextFileName(name);
-        if (byShortcut)
-            QTest::keyClick(grid(), Qt::Key_S, Qt::ControlModifier);
-        else
-            run("actSave");
-        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
-        QVERIFY(QFile::exists(name));
-        QVERIFY(TheZone().ZoneSaved);
-        Prompts::setNextFileName({}); // cancelled: nothing happens
-        run("actSave");
-        QVERIFY(Prompts::shownMessages().isEmpty());
-    }
-
-    void openReadsThePickedFile_data()
-    {
-        QTest::addColumn<bool>("byShortcut");
-        QTest::newRow("action") << false;
-        QTest::newRow("Ctrl+O") << true;
-    }
-    void openReadsThePickedFile()
-    {
-        QFETCH(bool, byShortcut);
-        const QString name = tempFile(QStringLiteral("three.zmd"));
-        showRecords(3);
-        TheZone().Constants.ZoneName = QStringLiteral("Three");
-        Prompts::setNextFileName(name);
-        run("actSave");
-        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
-        run("actNew");
-
-        Prompts::setNextFileName(name);
-        if (byShortcut)
-            QTest::keyClick(grid(), Qt::Key_O, Qt::ControlModifier);
-        else
-            run("actOpen");
-        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Three"));
-        QCOMPARE(grid()->model()->rowCount(), 3);
-        QCOMPARE(cell(2, 0), QStringLiteral("R2"));
-        QCOMPARE(grid()->CurrentRow(), 0);
-    }
-
-    // Each row: the answer to "Save Changes ?", then the names picked in the save and the open
-    // dialog ("-" for no dialog expected, "" for a cancelled one).
-    void openAsksToSaveChanges_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("saveName");
-        QTest::addColumn<QString>("openName");
-        QTest::addColumn<bool>("written");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << "-"
-                                << "-" << false << false;
-        QTest::newRow("Yes, save cancelled") << int(QMessageBox::Yes) << ""
-                                             << "-" << false << false;
-        QTest::newRow("Yes, open cancelled") << int(QMessageBox::Yes) << "written.zmd"
-                                             << "" << true << false;
-        QTest::newRow("Yes, then open") << int(QMessageBox::Yes) << "written.zmd"
-                                        << "other.zmd" << true << true;
-        QTest::newRow("No, then open") << int(QMessageBox::No) << "-"
-                                       << "other.zmd" << false << true;
-        QTest::newRow("No, open cancelled") << int(QMessageBox::No) << "-"
-                                            << "" << false << false;
-    }
-    void openAsksToSaveChanges()
-    {
-        QFETCH(int, answer);
-        QFETCH(QString, saveName);
-        QFETCH(QString, openName);
-        QFETCH(bool, written);
-        QFETCH(bool, opened);
-        const QString writtenFile = tempFile(QStringLiteral("written.zmd"));
-        const QString otherFile = tempFile(QStringLiteral("other.zmd"));
-        QFile::remove(writtenFile);
-        NewZone();
-        TheZone().Constants.ZoneName = QStringLiteral("Other");
-        Prompts::setNextFileName(otherFile);
-        run("actSave");
-        QVERIFY(QFile::exists(otherFile));
-
-        showRecords(2);
-        TheZone().Constants.ZoneName = QStringLiteral("Edited");
-        TheZone().ZoneSaved = false;
-        const ZonePointer first = FirstZone();
-        Prompts::setNextAnswer(QMessageBox::StandardButton(answer));
-        for (const QString& name : {saveName, openName}) {
-            if (name != "-")
-                Prompts::setNextFileName(name.isEmpty() ? QString() : tempFile(name));
-        }
-        // What a dialog that should not appear would pick, to catch it appearing.
-        const QString unexpected = tempFile(QStringLiteral("unexpected.zmd"));
-        Prompts::setNextFileName(unexpected);
-        run("actOpen");
-
-        QCOMPARE(Prompts::shownMessages(), QStringList{saveChanges});
-        QVERIFY(!QFile::exists(unexpected));
-        QCOMPARE(QFile::exists(writtenFile), written);
-        if (opened) {
-            QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Other"));
-            QCOMPARE(grid()->model()->rowCount(), 1);
-            QVERIFY(TheZone().ZoneSaved);
-        } else {
-            QCOMPARE(FirstZone(), first);
-            QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Edited"));
-            QCOMPARE(TheZone().ZoneSaved, written);
-        }
-    }
-
-    void openOfABadFileKeepsTheZone_data()
-    {
-        QTest::addColumn<QString>("fileName");
-        QTest::newRow("missing") << tempFile(QStringLiteral("missing.zmd"));
-        QTest::newRow("bad integer") << QStringLiteral(KORVANE_FIXTURES "/main_badinteger.zmd");
-    }
-    void openOfABadFileKeepsTheZone()
-    {
-        QFETCH(QString, fileName);
-        showRecords(2);
-        TheZone().Constants.ZoneName = QStringLiteral("Kept");
-        frmMain->RefreshView();
-        grid()->SelectCell(1, 3);
-        const ZonePointer first = FirstZone();
-        Prompts::setNextFileName(fileName);
-        run("actOpen");
-        QCOMPARE(Prompts::shownMessages().size(), 1); // the error box
-        QCOMPARE(FirstZone(), first);
-        QCOMPARE(TheZone().RecordCount(), 2);
-        QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Kept"));
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Kept"));
-        QCOMPARE(grid()->model()->rowCount(), 2);
-        QCOMPARE(cell(1, 0), QStringLiteral("R1"));
-        QCOMPARE(grid()->CurrentRow(), 1);
-    }
-
-    // Each row: the answer to "Save Changes ?" and the name picked in the save dialog ("-" for
-    // none expected, "" for a cancelled dialog, "?" for a folder that does not exist).
-    void closingAsksToSaveChanges_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("saveName");
-        QTest::addColumn<bool>("closes");
-        QTest::addColumn<int>("messages");
-        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << "-" << false << 1;
-        QTest::newRow("Yes, save cancelled") << int(QMessageBox::Yes) << "" << false << 1;
-        QTest::newRow("Yes, saved") << int(QMessageBox::Yes) << "closing.zmd" << true << 1;
-        QTest::newRow("Yes, write fails") << int(QMessageBox::Yes) << "?" << false << 2;
-        QTest::newRow("No") << int(QMessageBox::No) << "-" << true << 1;
-    }
-    void closingAsksToSaveChanges()
-    {
-        QFETCH(int, answer);
-        QFETCH(QString, saveName);
-        QFETCH(bool, closes);
-        QFETCH(int, messages);
-        showRecords(2);
-        TheZone().ZoneSaved = false;
-        const ZonePointer first = FirstZone();
-        const QString unexpected = tempFile(QStringLiteral("unexpected.zmd"));
-        Prompts::setNextAnswer(QMessageBox::StandardButton(answer));
-        Prompts::setNextFileName(saveName == "-"   ? unexpected
-                                 : saveName == "?" ? tempFile(QStringLiteral("no/such/folder.zmd"))
-                                 : saveName.isEmpty() ? QString()
-                                                      : tempFile(saveName));
-        run("actExit");
-
-        QCOMPARE(Prompts::shownMessages().first(), saveChanges);
-        QCOMPARE(Prompts::shownMessages().size(), messages);
-        QVERIFY(!QFile::exists(unexpected));
-        QCOMPARE(frmMain->isVisible(), !closes);
-        QCOMPARE(FirstZone(), first);
-        QCOMPARE(TheZone().RecordCount(), 2);
-        if (saveName == "closing.zmd")
-            QVERIFY(QFile::exists(tempFile(saveName)));
-        if (!closes)
-            QVERIFY(!TheZone().ZoneSaved);
-    }
-
     void ctrlXClosesTheWindow()
     {
         QTest::keyClick(grid(), Qt::Key_X, Qt::ControlModifier);
@@ -537,8 +278,9 @@ private slots:
         QCOMPARE(TheZone().CurrentZone, ZoneAt(3));
         QCOMPARE(cell(3, 0), QString());
         QCOMPARE(cell(3, 2), QStringLiteral("42.00"));
-        QVERIFY(frmMain->close());
-        QVERIFY(Prompts::shownMessages().isEmpty());
+        QVERIFY(!TheZone().ZoneSaved);
+        QVERIFY(!frmMain->close()); // the question is cancelled
+        QCOMPARE(Prompts::shownMessages(), QStringList{saveChanges});
     }
 
     void rightClickOnADataCellOpensItsColumnsDialog_data()
@@ -610,14 +352,14 @@ private slots:
         QTest::keyClick(grid(), Qt::Key_Delete);
         QCOMPARE(TheZone().RecordCount(), 1);
         QCOMPARE(cell(0, 0), QStringLiteral("R1"));
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
     void negativeExcessShowsWithALeadingMinus()
     {
         FirstZone()->AZNP = 50;
-        FirstZone()->Metered.front()->Use = 3.254;
+        FirstZone()->Metered.edit(0).Use = 3.254;
         run("actZoneConstants");
         form("frmZoneConstants")->hide(); // returning to the main window refreshes it
         QCOMPARE(cell(0, 5), QStringLiteral("3.25"));

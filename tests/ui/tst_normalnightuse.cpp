@@ -221,9 +221,9 @@ private slots:
         QVERIFY(editorOf(gridName)->isVisible());
         QCOMPARE(grid(gridName)->currentRow(), 1);
         if (gridName == "UnmeteredGrid")
-            QCOMPARE(TheZone().CurrentUnMetered, record.UnMetered[1].get());
+            QCOMPARE(TheZone().CurrentUnMetered, &record.UnMetered[1]);
         else
-            QCOMPARE(TheZone().CurrentMetered, record.Metered[1].get());
+            QCOMPARE(TheZone().CurrentMetered, &record.Metered[1]);
         QCOMPARE(itemCount(gridName), size_t(2));
     }
 
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(g->rowCount(), 3);
         QCOMPARE(cell(gridName, 2, 0), "");
         QCOMPARE(cell(gridName, 2, 1), gridName == "UnmeteredGrid" ? "0" : "0.000");
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
     }
 
     void deleteRemovesTheCurrentItemButNeverTheLast_data()
@@ -274,8 +274,8 @@ private slots:
     {
         QFETCH(QByteArray, gridName);
         ZoneRec& record = exampleRecord();
-        record.UnMetered[1]->NumOff = 4;
-        record.Metered[1]->Description = "Laundry";
+        record.UnMetered.edit(1).NumOff = 4;
+        record.Metered.edit(1).Description = "Laundry";
         QVERIFY(showDialog());
         QTableWidget* g = grid(gridName);
         g->setFocus();
@@ -284,18 +284,53 @@ private slots:
         QCOMPARE(itemCount(gridName), size_t(1));
         QCOMPARE(g->rowCount(), 1);
         if (gridName == "UnmeteredGrid") {
-            QCOMPARE(record.UnMetered[0]->NumOff, 4);
+            QCOMPARE(record.UnMetered[0].NumOff, 4);
             QCOMPARE(cell(gridName, 0, 3), "1.000");
             QCOMPARE(label("NonDomNUUnMet"), "1.00");
         } else {
-            QCOMPARE(record.Metered[0]->Description, "Laundry");
+            QCOMPARE(record.Metered[0].Description, "Laundry");
             QCOMPARE(label("NonDomNUMet"), "0.30");
         }
 
         QTest::keyClick(g, Qt::Key_Delete);
         QCOMPARE(itemCount(gridName), size_t(1));
         QCOMPARE(g->rowCount(), 1);
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
+    }
+
+    // Insert appends an item and opens its editor; Enter and F2 open the current item's.
+    void keysOpenTheItemEditors_data()
+    {
+        QTest::addColumn<QByteArray>("gridName");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("description");
+        for (const char* name : {"UnmeteredGrid", "MeteredGrid"}) {
+            const bool unmetered = QByteArray(name) == "UnmeteredGrid";
+            const QString second = unmetered ? "School" : "Factory";
+            QTest::addRow("%s Insert", name) << QByteArray(name) << int(Qt::Key_Insert) << 3 << "";
+            QTest::addRow("%s Enter", name)
+                << QByteArray(name) << int(Qt::Key_Return) << 2 << second;
+            QTest::addRow("%s F2", name) << QByteArray(name) << int(Qt::Key_F2) << 2 << second;
+        }
+    }
+    void keysOpenTheItemEditors()
+    {
+        QFETCH(QByteArray, gridName);
+        QFETCH(int, key);
+        QFETCH(int, items);
+        QFETCH(QString, description);
+        exampleRecord();
+        QVERIFY(showDialog());
+        QTableWidget* g = grid(gridName);
+        g->setFocus();
+        g->setCurrentCell(1, 0);
+        QTest::keyClick(g, Qt::Key(key));
+        QWidget* editor = editorOf(gridName);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(itemCount(gridName), size_t(items));
+        QCOMPARE(editor->findChild<QLineEdit*>("Description")->text(), description);
+        QCOMPARE(g->rowCount(), items);
     }
 
     void anyKeyInAGridRefillsTheDialog()
@@ -338,17 +373,35 @@ private slots:
         QVERIFY(!TheZone().ZoneSaved);
     }
 
-    void badPopulationStopsSaveBeforeAnythingIsStored()
+    void aBoxThatDoesNotConvertStoresNothing_data()
     {
+        QTest::addColumn<QByteArray>("badBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("population") << QByteArray("Pop") << "25x"
+                                    << "Population: ''25x'' is not a valid integer value.";
+        QTest::newRow("active") << QByteArray("Active") << "6,5"
+                                << "% Active: '6,5' is not a valid floating point value.";
+        QTest::newRow("unit use") << QByteArray("UnitUse") << "ten"
+                                  << "Unit Use (l/hr): 'ten' is not a valid floating point value.";
+    }
+    void aBoxThatDoesNotConvertStoresNothing()
+    {
+        QFETCH(QByteArray, badBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
         ZoneRec& record = exampleRecord();
         QVERIFY(showDialog());
-        type("Pop", "25x");
+        type("Pop", "3000");
         type("Active", "8");
+        type(badBox, typed);
         click("SaveBtn");
-        QCOMPARE(Prompts::lastMessage(), "''25x'' is not a valid integer value.");
+        QCOMPARE(Prompts::shownMessages(), QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), box(badBox));
         QVERIFY(frmNormalNightUse->isVisible());
         QCOMPARE(record.Population, 2500);
         QCOMPARE(TheZone().Constants.ActivePopulation, 6.0);
+        QCOMPARE(TheZone().Constants.UnitNightUse, 10.0);
         QVERIFY(TheZone().ZoneSaved);
     }
 
@@ -376,7 +429,7 @@ private slots:
         QVERIFY(!frmNormalNightUse->isVisible());
         QCOMPARE(record.UnMetered.size(), size_t(1));
         QCOMPARE(record.Population, 2500);
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved); // by the deleted item
     }
 
     void withoutARecordNothingIsStoredAndTheUserIsTold()

@@ -27,9 +27,9 @@ void setWorkedExample(ZoneRec& record)
     record.NumProperties = 1600;
     record.Population = 6000;
     record.MeasuredMinNF = 30;
-    record.UnMetered.front()->NumOff = 10;
-    record.UnMetered.front()->Use = 50;
-    record.Metered.front()->Use = 1.2;
+    record.UnMetered.edit(0).NumOff = 10;
+    record.UnMetered.edit(0).Use = 50;
+    record.Metered.edit(0).Use = 1.2;
 }
 
 } // namespace
@@ -136,7 +136,7 @@ private slots:
     {
         setWorkedExample(record());
         AppendMetered();
-        record().Metered.back()->Use = 0.3;
+        TheZone().CurrentMetered->Use = 0.3;
         showWindow();
         QCOMPARE(cell(15, 2), QStringLiteral("0.50"));
         QCOMPARE(cell(16, 2), QStringLiteral("1.50"));

@@ -76,10 +76,10 @@ class TestUseEditors : public QObject
         ZoneRec& r = record();
         r.UnMetered.clear();
         r.Metered.clear();
-        r.UnMetered.push_back(std::make_unique<UnmeteredRec>(UnmeteredRec{"Hospital", 3, 250}));
-        r.UnMetered.push_back(std::make_unique<UnmeteredRec>(UnmeteredRec{"School", 10, 5}));
-        r.Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{"Factory", 1.2}));
-        r.Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{"Laundry", 0.12345}));
+        r.UnMetered.push_back(UnmeteredRec{"Hospital", 3, 250});
+        r.UnMetered.push_back(UnmeteredRec{"School", 10, 5});
+        r.Metered.push_back(MeteredRec{"Factory", 1.2});
+        r.Metered.push_back(MeteredRec{"Laundry", 0.12345});
     }
 
 private slots:
@@ -137,50 +137,81 @@ private slots:
         type(frmUnMeteredEditor, "Use", "12.5");
         click(frmUnMeteredEditor, "SaveBtn");
         QVERIFY(!frmUnMeteredEditor->isVisible());
-        const UnmeteredRec& item = *record().UnMetered[1];
+        const UnmeteredRec& item = record().UnMetered[1];
         QCOMPARE(item.Description, "Pool");
         QCOMPARE(item.NumOff, 0);
         QCOMPARE(item.Use, 12.5);
         QCOMPARE(grid("UnmeteredGrid")->item(1, 0)->text(), "Pool");
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
 
         rightClickRow("MeteredGrid", 0);
         type(MeteredEditorFm, "Description", "Brewery");
         type(MeteredEditorFm, "Use", "2.25");
         click(MeteredEditorFm, "SaveBtn");
         QVERIFY(!MeteredEditorFm->isVisible());
-        QCOMPARE(record().Metered[0]->Description, "Brewery");
-        QCOMPARE(record().Metered[0]->Use, 2.25);
+        QCOMPARE(record().Metered[0].Description, "Brewery");
+        QCOMPARE(record().Metered[0].Use, 2.25);
         QCOMPARE(grid("MeteredGrid")->item(0, 1)->text(), "2.250");
-        QVERIFY(TheZone().ZoneSaved);
+        QVERIFY(!TheZone().ZoneSaved);
     }
 
     void saveWithoutEditsStoresTheShownUse()
     {
-        record().UnMetered[0]->Use = 0.12345;
+        record().UnMetered.edit(0).Use = 0.12345;
         QVERIFY(showUseDialog());
         rightClickRow("UnmeteredGrid", 0);
         click(frmUnMeteredEditor, "SaveBtn");
-        QCOMPARE(record().UnMetered[0]->Use, 0.123);
+        QCOMPARE(record().UnMetered[0].Use, 0.123);
         rightClickRow("MeteredGrid", 1);
         click(MeteredEditorFm, "SaveBtn");
-        QCOMPARE(record().Metered[1]->Use, 0.123);
+        QCOMPARE(record().Metered[1].Use, 0.123);
     }
 
-    void badNumberFailsAfterTheDescriptionWasStored()
+    // Both numbers are read before anything is stored: a box that does not convert is named and
+    // gets the focus, and the item stays as it was, description included.
+    void aBoxThatDoesNotConvertStoresNothing_data()
     {
+        QTest::addColumn<bool>("metered");
+        QTest::addColumn<QByteArray>("badBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unmetered number") << false << QByteArray("Number") << "2.5"
+                                          << "Number: ''2.5'' is not a valid integer value.";
+        QTest::newRow("unmetered use")
+            << false << QByteArray("Use") << "1,5"
+            << "Unit Use (litres/hr): '1,5' is not a valid floating point value.";
+        QTest::newRow("metered use")
+            << true << QByteArray("Use") << "abc"
+            << "Total Use (m³/hr): 'abc' is not a valid floating point value.";
+    }
+    void aBoxThatDoesNotConvertStoresNothing()
+    {
+        QFETCH(bool, metered);
+        QFETCH(QByteArray, badBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 0);
-        type(frmUnMeteredEditor, "Description", "Clinic");
-        type(frmUnMeteredEditor, "Number", "2.5");
-        type(frmUnMeteredEditor, "Use", "99");
-        click(frmUnMeteredEditor, "SaveBtn");
-        QCOMPARE(Prompts::lastMessage(), "''2.5'' is not a valid integer value.");
-        QVERIFY(frmUnMeteredEditor->isVisible());
-        const UnmeteredRec& item = *record().UnMetered[0];
-        QCOMPARE(item.Description, "Clinic");
-        QCOMPARE(item.NumOff, 3);
-        QCOMPARE(item.Use, 250.0);
+        rightClickRow(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
+        QVERIFY(waitActive(editor));
+        type(editor, "Description", "Clinic");
+        if (!metered)
+            type(editor, "Use", "99");
+        type(editor, badBox.constData(), typed);
+        click(editor, "SaveBtn");
+        QCOMPARE(Prompts::shownMessages(), QStringList{message});
+        QCOMPARE(editor->focusWidget(), box(editor, badBox.constData()));
+        QVERIFY(editor->isVisible());
+        QVERIFY(TheZone().ZoneSaved);
+        if (metered) {
+            QCOMPARE(record().Metered[0].Description, "Factory");
+            QCOMPARE(record().Metered[0].Use, 1.2);
+        } else {
+            const UnmeteredRec& item = record().UnMetered[0];
+            QCOMPARE(item.Description, "Hospital");
+            QCOMPARE(item.NumOff, 3);
+            QCOMPARE(item.Use, 250.0);
+        }
     }
 
     void closingWithoutSaveStoresNothing_data()
@@ -209,9 +240,9 @@ private slots:
         else
             editor->close();
         QVERIFY(!editor->isVisible());
-        QCOMPARE(metered ? record().Metered[0]->Description : record().UnMetered[0]->Description,
+        QCOMPARE(metered ? record().Metered[0].Description : record().UnMetered[0].Description,
                  metered ? "Factory" : "Hospital");
-        QCOMPARE(metered ? record().Metered[0]->Use : record().UnMetered[0]->Use,
+        QCOMPARE(metered ? record().Metered[0].Use : record().UnMetered[0].Use,
                  metered ? 1.2 : 250.0);
     }
 
@@ -250,9 +281,9 @@ private slots:
         type(editor, "Description", "Second");
         click(editor, "SaveBtn");
         const QString first =
-            metered ? record().Metered[0]->Description : record().UnMetered[0]->Description;
+            metered ? record().Metered[0].Description : record().UnMetered[0].Description;
         const QString second =
-            metered ? record().Metered[1]->Description : record().UnMetered[1]->Description;
+            metered ? record().Metered[1].Description : record().UnMetered[1].Description;
         QCOMPARE(first, metered ? "Factory" : "Hospital");
         QCOMPARE(second, "Second");
     }
@@ -291,9 +322,9 @@ private slots:
         QVERIFY(!editor->isVisible());
         for (const auto& r : TheZone().Records) {
             for (const auto& item : r->UnMetered)
-                QVERIFY(item->Description != "Orphan");
+                QVERIFY(item.Description != "Orphan");
             for (const auto& item : r->Metered)
-                QVERIFY(item->Description != "Orphan");
+                QVERIFY(item.Description != "Orphan");
         }
     }
 
@@ -310,7 +341,7 @@ private slots:
         QCOMPARE(shown(frmUnMeteredEditor, "Description"), "");
         QCOMPARE(shown(frmUnMeteredEditor, "Number"), "0");
         click(frmUnMeteredEditor, "SaveBtn");
-        QCOMPARE(record().UnMetered[0]->Description, "");
+        QCOMPARE(record().UnMetered[0].Description, "");
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 };

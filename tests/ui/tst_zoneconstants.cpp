@@ -123,8 +123,8 @@ private slots:
                                              << "500" << 500.0;
         QTest::newRow("negative") << "PCFBurst"
                                   << "-2.5" << -2.5;
-        QTest::newRow("not a number") << "ESPB"
-                                      << "abc" << 0.0;
+        QTest::newRow("leading spaces, bare fraction") << "ESPB"
+                                                       << "  .5" << 0.5;
     }
     void saveStoresAsTyped()
     {
@@ -138,6 +138,76 @@ private slots:
             if (box == QLatin1String(value.name))
                 QCOMPARE(TheZone().Constants.*value.constant, stored);
         QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    // A text that is not a number by the number helpers' grammar stores nothing at all: the
+    // error names the field and the focus goes to its box.
+    void aTextThatIsNotANumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("letter O for zero") << "MainLoss"
+                                           << "4O"
+                                           << "Mains losses (l/hr/km)";
+        QTest::newRow("decimal comma") << "PropLoss"
+                                       << "1,5"
+                                       << "Property losses (l/hr/prop)";
+        QTest::newRow("trailing space") << "ESPB"
+                                        << "1.6 "
+                                        << "ESPB @ 50m (m³/hr)";
+        QTest::newRow("out of range") << "UnitConsumption"
+                                      << "1e999"
+                                      << "Unit consumption (litres/hr)";
+    }
+    void aTextThatIsNotANumberIsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        const ZoneConstants before = TheZone().Constants;
+        open();
+        replaceText("ZoneEdit", QStringLiteral("Renamed"));
+        replaceText("ConnLoss", QStringLiteral("4"));
+        replaceText(qPrintable(box), typed);
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(Prompts::shownMessages(),
+                 QStringList{field + QStringLiteral(": '") + typed +
+                             QStringLiteral("' is not a valid floating point value.")});
+        QCOMPARE(QApplication::focusWidget(), edit(qPrintable(box)));
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(TheZone().Constants.ZoneName, before.ZoneName);
+        for (const ValueBox& value : ValueBoxes)
+            QCOMPARE(TheZone().Constants.*value.constant, before.*value.constant);
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    // The error box takes the activation while it is open. Coming back from it is no visit to
+    // another window: the refused text and the other edits stay there to be corrected.
+    void aRefusedTextStaysToBeCorrected()
+    {
+        frmMain->show();
+        open();
+        replaceText("ConnLoss", QStringLiteral("4"));
+        replaceText("MainLoss", QStringLiteral("4O"));
+        Prompts::setTestMode(false);
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        Prompts::setTestMode(true);
+        dialog()->activateWindow(); // the window system brings the user back
+        QTRY_VERIFY(dialog()->isActiveWindow());
+        QCOMPARE(edit("MainLoss")->text(), QStringLiteral("4O"));
+        QCOMPARE(edit("ConnLoss")->text(), QStringLiteral("4"));
+        QCOMPARE(QApplication::focusWidget(), edit("MainLoss"));
+
+        frmMain->activateWindow();
+        QTRY_VERIFY(frmMain->isActiveWindow());
+        dialog()->activateWindow();
+        QTRY_VERIFY(dialog()->isActiveWindow());
+        QCOMPARE(edit("MainLoss")->text(), QStringLiteral("40.00"));
     }
 
     void emptyZoneNumberStoresAnEmptyName()

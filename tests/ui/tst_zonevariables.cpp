@@ -122,25 +122,39 @@ private slots:
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
-    void aWholeNumberThatDoesNotConvertStopsSave_data()
+    // Every box is read before anything is stored: the first that does not convert is named,
+    // gets the focus, and the record stays as it was.
+    void aBoxThatDoesNotConvertStoresNothing_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("connections");
-        QTest::addColumn<int>("properties");
-        QTest::newRow("12.5 in connections") << "Connections"
-                                             << "12.5" << 1200 << 1350;
-        QTest::newRow("abc in properties") << "Properties"
-                                           << "abc" << 11 << 1350;
-        QTest::newRow("12.5 in population") << "Pop"
-                                            << "12.5" << 11 << 22;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("12.5 in connections")
+            << "Connections"
+            << "12.5"
+            << "Number of Connections: ''12.5'' is not a valid integer value.";
+        QTest::newRow("abc in properties")
+            << "Properties"
+            << "abc"
+            << "Number of Properties: ''abc'' is not a valid integer value.";
+        QTest::newRow("12.5 in population")
+            << "Pop"
+            << "12.5"
+            << "Residential Population: ''12.5'' is not a valid integer value.";
+        QTest::newRow("decimal comma in AZNP")
+            << "AZNP"
+            << "45,5"
+            << "AZNP: '45,5' is not a valid floating point value.";
+        QTest::newRow("letter in mains length")
+            << "MainLength"
+            << "7.2x"
+            << "Length of Mains (km): '7.2x' is not a valid floating point value.";
     }
-    void aWholeNumberThatDoesNotConvertStopsSave()
+    void aBoxThatDoesNotConvertStoresNothing()
     {
         QFETCH(QString, box);
         QFETCH(QString, typed);
-        QFETCH(int, connections);
-        QFETCH(int, properties);
+        QFETCH(QString, message);
         open();
         replaceText("Reference", QStringLiteral("NF-9"));
         replaceText("Date", QStringLiteral("06/04/2011"));
@@ -150,20 +164,27 @@ private slots:
         replaceText("Connections", QStringLiteral("11"));
         replaceText("Properties", QStringLiteral("22"));
         replaceText(box, typed);
+        edit("Reference")->setFocus();
         QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
 
-        QCOMPARE(Prompts::lastMessage(),
-                 QStringLiteral("''%1'' is not a valid integer value.").arg(typed));
-        QCOMPARE(record().NightFlowReference, QStringLiteral("NF-9"));
-        QCOMPARE(record().MeasureDate, QStringLiteral("06/04/2011"));
-        QCOMPARE(record().AZNP, 51.0);
-        QCOMPARE(record().MeasuredMinNF, 22.5);
-        QCOMPARE(record().MainsLength, 8.0);
-        QCOMPARE(record().NumConnections, connections);
-        QCOMPARE(record().NumProperties, properties);
+        QCOMPARE(Prompts::shownMessages(), QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), edit(box));
+        QCOMPARE(record().NightFlowReference, QStringLiteral("NF-1"));
+        QCOMPARE(record().MeasureDate, QStringLiteral("05/03/2010"));
+        QCOMPARE(record().AZNP, 45.0);
+        QCOMPARE(record().MeasuredMinNF, 12.3456);
+        QCOMPARE(record().MainsLength, 7.25);
+        QCOMPARE(record().NumConnections, 1200);
+        QCOMPARE(record().NumProperties, 1350);
         QCOMPARE(record().Population, 3100);
         QVERIFY(TheZone().ZoneSaved);
         QVERIFY(dialog()->isVisible());
+
+        replaceText(box, QStringLiteral("3"));
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(record().NightFlowReference, QStringLiteral("NF-9"));
+        QCOMPARE(record().NumProperties, box == "Properties" ? 3 : 22);
+        QVERIFY(!TheZone().ZoneSaved);
     }
 
     void leavingWithoutSaveStoresNothing_data()

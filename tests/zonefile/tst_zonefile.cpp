@@ -67,11 +67,11 @@ QStringList digest(const Zone& zone)
                      .arg(r->Population);
         for (const auto& item : r->UnMetered)
             lines << QStringLiteral("  unmetered %1 | %2 | %3")
-                         .arg(item->Description)
-                         .arg(item->NumOff)
-                         .arg(number(item->Use));
+                         .arg(item.Description)
+                         .arg(item.NumOff)
+                         .arg(number(item.Use));
         for (const auto& item : r->Metered)
-            lines << QStringLiteral("  metered %1 | %2").arg(item->Description, number(item->Use));
+            lines << QStringLiteral("  metered %1 | %2").arg(item.Description, number(item.Use));
     }
     return lines;
 }
@@ -111,13 +111,12 @@ Zone sampleZone()
     zone.Constants.UnitESPB = 1.6;
     zone.Records.push_back(makeRecord(QStringLiteral("NF 1"), 45.6789, 1500));
     auto& first = *zone.Records.back();
-    first.UnMetered.push_back(
-        std::make_unique<UnmeteredRec>(UnmeteredRec{QStringLiteral("School = big"), 3, 120.5555}));
-    first.UnMetered.push_back(std::make_unique<UnmeteredRec>(UnmeteredRec{QString(), -2, 0}));
-    first.Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{QStringLiteral("Mill"), 1.25}));
+    first.UnMetered.push_back(UnmeteredRec{QStringLiteral("School = big"), 3, 120.5555});
+    first.UnMetered.push_back(UnmeteredRec{QString(), -2, 0});
+    first.Metered.push_back(MeteredRec{QStringLiteral("Mill"), 1.25});
     zone.Records.push_back(makeRecord(QString(), -0.0004, 0)); // empty lists
     zone.Records.push_back(makeRecord(QStringLiteral("NF 3"), 50, -7));
-    zone.Records.back()->Metered.push_back(std::make_unique<MeteredRec>(MeteredRec{}));
+    zone.Records.back()->Metered.push_back(MeteredRec{});
     zone.CurrentZone = zone.FirstZone();
     return zone;
 }
@@ -134,10 +133,10 @@ void roundAsWritten(Zone& zone)
         record->AZNP = rounded(record->AZNP);
         record->MeasuredMinNF = rounded(record->MeasuredMinNF);
         record->MainsLength = rounded(record->MainsLength);
-        for (const auto& item : record->UnMetered)
-            item->Use = rounded(item->Use);
-        for (const auto& item : record->Metered)
-            item->Use = rounded(item->Use);
+        for (std::size_t i = 0; i < record->UnMetered.size(); ++i)
+            record->UnMetered.edit(i).Use = rounded(record->UnMetered[i].Use);
+        for (std::size_t i = 0; i < record->Metered.size(); ++i)
+            record->Metered.edit(i).Use = rounded(record->Metered[i].Use);
         CalcResults(*record, zone.Constants);
     }
 }
@@ -252,6 +251,34 @@ private slots:
         const Zone zone = LoadZone(fixture(file));
         QCOMPARE(digest(zone), expected);
         QCOMPARE(zone.CurrentZone, zone.FirstZone());
+    }
+
+    // Every pair of blank lines after the last line is a blank metered item. A million of them
+    // share one item's memory, are written back one by one, and each can still be edited.
+    void longRunOfBlankLines()
+    {
+        constexpr int count = 1000000;
+        const QByteArray newZone = fileBytes(fixture(QStringLiteral("newzone.zmd")));
+        const QByteArray blankItem = "Description = \r\nUse = 0.000\r\n";
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("blank.zmd"));
+        writeBytes(fileName, newZone + QByteArray(2 * count, '\n'));
+
+        ReadZoneFile(fileName);
+        const ZoneRec& record = *FirstZone();
+        QCOMPARE(record.Metered.size(), std::size_t(count + 1)); // the file's own blank one too
+        QCOMPARE(record.Metered.runCount(), std::size_t(1));
+        WriteZoneFile(fileName);
+        QCOMPARE(fileBytes(fileName), newZone + blankItem.repeated(count));
+
+        TheZone().CurrentMetered = MeteredAt(500000);
+        TheZone().CurrentMetered->Description = QStringLiteral("Mid");
+        RemoveMetered(0);
+        TheZone().CurrentMetered->Use = 2;
+        WriteZoneFile(fileName);
+        QCOMPARE(fileBytes(fileName),
+                 newZone.left(newZone.size() - blankItem.size()) + blankItem.repeated(499999) +
+                     "Description = Mid\r\nUse = 2.000\r\n" + blankItem.repeated(500000));
     }
 
     void failedReadKeepsTheZoneInMemory_data()
@@ -461,10 +488,10 @@ private slots:
     void lineBreakInTextIsWrittenAsSpace()
     {
         Zone zone = sampleZone();
-        zone.Records.front()->Metered.front()->Description = QStringLiteral("Mill\nnorth\r\nend");
+        zone.Records.front()->Metered.edit(0).Description = QStringLiteral("Mill\nnorth\r\nend");
         const Zone loaded = ParseZone(ZoneFileContent(zone), QString());
         QCOMPARE(loaded.RecordCount(), 3);
-        QCOMPARE(loaded.Records.front()->Metered.front()->Description,
+        QCOMPARE(loaded.Records.front()->Metered.front().Description,
                  QStringLiteral("Mill north\r end"));
         QCOMPARE(loaded.Records.back()->NumConnections, -7);
     }

@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(second.AZNP, 0.0);
         QCOMPARE(second.Population, 0);
         QCOMPARE(second.UnMetered.size(), std::size_t(1));
-        QCOMPARE(second.UnMetered[0]->Description, QStringLiteral("Shop"));
+        QCOMPARE(second.UnMetered[0].Description, QStringLiteral("Shop"));
     }
 
     void largeFileInParts_data()
