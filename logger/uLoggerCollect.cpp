@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr qint64 ProgressStep = 1 << 20;
-
 struct Reading
 {
     std::int64_t time;
@@ -96,7 +94,7 @@ private:
         LoggerRecordReader::Record record;
         qint64 reported = 0;
         while (reader.next(record)) {
-            if (record.offset - reported >= ProgressStep) {
+            if (record.offset - reported >= LoggerProgressStep) {
                 reported = record.offset;
                 CheckLoggerProgress(m_progress, m_done + reported, m_total);
             }

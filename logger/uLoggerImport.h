@@ -4,6 +4,7 @@
 // night rule (uNightRule.h), with progress and Cancel for a worker thread. Appending the
 // nights to a zone is a separate step (uNightRecords.h).
 
+#include "uLoggerErrors.h"
 #include "uLoggerLayout.h"
 #include "uLoggerSource.h"
 #include "uLoggerUnits.h"

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -346,7 +347,7 @@ private:
             }
         }
         const QString shown = DecodeLoggerText(field(candidates.front()).trimmed(), m_head.utf8);
-        failLayout(m_layout.fileName, line + 1, QStringLiteral("'%1' is not a time").arg(shown));
+        failLayout(m_layout.fileName, line + 1, LoggerTimeErrorText(shown, m_order));
     }
 
     void findWideColumns(int data)
@@ -389,6 +390,18 @@ private:
 
 } // namespace
 
+QString LoggerTimeErrorText(const QString& text, LoggerDateOrder order)
+{
+    // A date such as 02/29/2024 is most likely month first.
+    static const QRegularExpression numericDate(QStringLiteral("^\\d{1,2}[/.]\\d{1,2}[/.]\\d{4}"));
+    QString message = QStringLiteral("'%1' is not a time").arg(text);
+    if (numericDate.match(text).hasMatch())
+        message += order == LoggerDateOrder::DayFirst
+                       ? QStringLiteral(" (dates are read day first)")
+                       : QStringLiteral(" (dates are read month first)");
+    return message;
+}
+
 QString LoggerLinePrefix(const QString& fileName, qint64 line)
 {
     const QString file = QDir::toNativeSeparators(fileName);
@@ -414,7 +427,7 @@ void FindLoggerChannels(const LoggerSource& source, LoggerFileLayout& layout,
     LoggerRecordReader::Record record;
     qint64 reported = 0;
     while (reader.next(record)) {
-        if (record.offset - reported >= (1 << 20)) {
+        if (record.offset - reported >= LoggerProgressStep) {
             reported = record.offset;
             CheckLoggerProgress(progress, reported, size);
         }

@@ -69,5 +69,8 @@ LoggerFileLayout InspectLoggerFile(const LoggerSource& source, LoggerDateOrder o
 // Whether `column` is what `wanted` names: its name or its whole header, in any case.
 bool LoggerColumnNamed(const LoggerColumn& column, QStringView wanted);
 
+// "'TEXT' is not a time", saying how dates are read when TEXT holds a numeric date.
+QString LoggerTimeErrorText(const QString& text, LoggerDateOrder order);
+
 // "FILE: line N: " for messages.
 QString LoggerLinePrefix(const QString& fileName, qint64 line);

@@ -162,7 +162,7 @@ bool ReadRowTime(const LoggerFields& fields, const LoggerFileLayout& layout, Log
     if (layout.clockField >= 0)
         shown += u' ' + DecodeLoggerText(fieldOf(fields, layout.clockField).trimmed(), layout.utf8);
     throw LoggerError(LoggerLinePrefix(layout.fileName, line) +
-                      QStringLiteral("'%1' is not a time").arg(shown.trimmed()));
+                      LoggerTimeErrorText(shown.trimmed(), order));
 }
 
 WideRowReader::WideRowReader(const ImportPlan& plan, int source, LoggerDateOrder order)

@@ -76,5 +76,8 @@ private:
     bool m_atEnd = false;
 };
 
+// Readers report their progress, and look at Cancel, every this many bytes.
+inline constexpr qint64 LoggerProgressStep = 256 * 1024;
+
 // Reports progress and throws ImportCancelled when the read was cancelled.
 void CheckLoggerProgress(const LoggerProgress& progress, qint64 done, qint64 total);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qint64 ProgressStep = 1 << 20;
-
 struct NightSpan
 {
     std::int64_t day = 0;
@@ -85,7 +83,7 @@ private:
         LoggerRecordReader::Record record;
         std::int64_t time = 0;
         while (reader.next(record) && record.offset < end) {
-            if (record.offset - reported >= ProgressStep) {
+            if (record.offset - reported >= LoggerProgressStep) {
                 reported = record.offset;
                 CheckLoggerProgress(m_progress, reported, size);
             }
