@@ -5,28 +5,20 @@
 #include "uLoggerErrors.h"
 #include "uLoggerImportParts.h"
 #include "uLoggerText.h"
+#include "uReadingStore.h"
 
 #include <QDir>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 namespace {
 
-struct Reading
-{
-    std::int64_t time;
-    double value; // NaN where the row has no reading
-};
-static_assert(sizeof(Reading) == 16);
-
 struct Series
 {
-    // A deque grows without copying, so that a year of readings never needs twice its room.
-    std::deque<Reading> readings;
+    ReadingStore readings;
     qint64 firstOutOfOrder = 0; // the line of the first reading earlier than the one above
     StepCounts steps;
     qint64 repeats = 0;
@@ -131,9 +123,11 @@ private:
     // The chosen channel that a long file's channel text names, or -1.
     int channelNamed(int source, QByteArrayView key)
     {
-        const auto known = m_longChannels.constFind(key.toByteArray());
-        if (known != m_longChannels.cend())
-            return *known;
+        // A file has few channels: a list is quicker than a hash, and needs no copy of key.
+        for (const auto& [text, channel] : m_longChannels) {
+            if (text == key)
+                return channel;
+        }
         const LoggerFileLayout& layout = layoutOf(source);
         const QString name = DecodeLoggerText(key, layout.utf8);
         int found = -1;
@@ -151,7 +145,7 @@ private:
                 m_plan.rule.flows[i].name = name;
             found = int(i);
         }
-        m_longChannels.insert(key.toByteArray(), found);
+        m_longChannels.emplace_back(key.toByteArray(), found);
         return found;
     }
 
@@ -162,11 +156,11 @@ private:
     {
         const LoggerFileLayout& layout = layoutOf(source);
         const PlannedChannel& planned = m_plan.channels[channel];
-        QByteArray text;
+        QByteArrayView text;
         if (layout.unitField >= 0 && layout.unitField < fields.count())
-            text = fields.view(layout.unitField).trimmed().toByteArray();
+            text = fields.view(layout.unitField).trimmed();
         if (text.isEmpty())
-            text = layout.valueUnitText.toUtf8();
+            text = m_valueUnitText;
         if (text.isEmpty()) {
             if (planned.unit)
                 return *planned.unit;
@@ -175,18 +169,23 @@ private:
                                              "file nor by an option")
                                   .arg(planned.name));
         }
-        auto cached = m_units.find(text);
-        if (cached == m_units.end())
-            cached = m_units.insert(text, LoggerUnitNamed(DecodeLoggerText(text, layout.utf8)));
+        auto cached = std::find_if(m_units.begin(), m_units.end(),
+                                   [&](const auto& unit) { return unit.first == text; });
+        if (cached == m_units.end()) {
+            m_units.emplace_back(text.toByteArray(),
+                                 LoggerUnitNamed(DecodeLoggerText(text, layout.utf8)));
+            cached = m_units.end() - 1;
+        }
+        const std::optional<LoggerUnit>& unit = cached->second;
         const bool pressure = planned.role == ChannelRole::Pressure;
-        if (!*cached || (cached->value().quantity == LoggerQuantity::Pressure) != pressure)
+        if (!unit || (unit->quantity == LoggerQuantity::Pressure) != pressure)
             throw LoggerError(
                 LoggerLinePrefix(layout.fileName, line) +
                 QStringLiteral("'%1' is not a %2 unit (channel '%3')")
                     .arg(DecodeLoggerText(text, layout.utf8),
                          pressure ? QStringLiteral("pressure") : QStringLiteral("flow"),
                          planned.name));
-        return cached->value();
+        return *unit;
     }
 
     void readLongSource(int source)
@@ -196,6 +195,7 @@ private:
         LoggerFields fields;
         std::int64_t time = 0;
         m_longChannels.clear();
+        m_valueUnitText = layout.valueUnitText.toUtf8();
         readRecords(source, [&](const LoggerRecordReader::Record& record) {
             fields.split(record, layout.separator);
             if (!ReadRowTime(fields, layout, order, record.line, time))
@@ -303,7 +303,7 @@ private:
                 series.steps.add(readings[i].time - readings[kept - 1].time, readings[i].time);
             readings[kept++] = readings[i];
         }
-        readings.resize(kept);
+        readings.truncate(kept);
         if (series.repeats > 0)
             m_warnings << QStringLiteral("%1: %2 repeated readings of '%3' with the same value "
                                          "were read once")
@@ -387,8 +387,9 @@ private:
     ImportPlan& m_plan;
     const LoggerProgress& m_progress;
     std::vector<Series> m_series; // one per chosen channel, in the plan's order
-    QHash<QByteArray, int> m_longChannels;
-    QHash<QByteArray, std::optional<LoggerUnit>> m_units;
+    std::vector<std::pair<QByteArray, int>> m_longChannels; // of the long file being read
+    std::vector<std::pair<QByteArray, std::optional<LoggerUnit>>> m_units;
+    QByteArray m_valueUnitText;
     QStringList m_warnings;
     qint64 m_total = 0;
     qint64 m_done = 0;

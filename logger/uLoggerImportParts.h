@@ -101,12 +101,13 @@ bool ReadRowTime(const LoggerFields& fields, const LoggerFileLayout& layout, Log
 [[noreturn]] void FailBadValue(const LoggerFileLayout& layout, qint64 line, QByteArrayView text,
                                const QString& channel);
 
-// A single wide file read as it streams by, holding one night at a time. Throws
-// TimesOutOfOrder, before any result, when a time comes before the one above it.
+// A single wide file read as it streams by, holding one night at a time, in `stretches`
+// stretches at once (0: one per core for a large file). Throws TimesOutOfOrder, before any
+// result, when a time comes before the one above it.
 struct TimesOutOfOrder
 {};
 LoggerImport StreamWideFile(const LoggerImportRequest& request, ImportPlan& plan,
-                            const LoggerProgress& progress);
+                            const LoggerProgress& progress, int stretches = 0);
 
 // Any files, every reading held: sorted, freed of repeats, merged on their times.
 LoggerImport CollectLoggerReadings(const LoggerImportRequest& request, ImportPlan& plan,

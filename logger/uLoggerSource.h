@@ -61,6 +61,8 @@ public:
     bool next(Record& record);
     // The offset just after the last record returned.
     qint64 offset() const { return m_bufferOffset + qint64(m_position); }
+    // The line of the next record.
+    qint64 line() const { return m_line; }
 
 private:
     bool fill();

@@ -3,192 +3,171 @@
 // common step of the whole file, which is known only at its end: each night is evaluated
 // with the most common step so far, and the few nights where that differs from the final one
 // are read once more from their place in the file.
+//
+// A large file is read in stretches on several threads, each holding one night. Where two
+// stretches meet, a night cut in two is read once more whole. Should the stretches not join
+// cleanly (a quoted field with a line break across the cut) or one of them fail, the file is
+// read from start to end on one thread instead, so that errors name the first bad line.
 
 #include "uLoggerErrors.h"
 #include "uLoggerImportParts.h"
+#include "uLoggerStreamPart.h"
 
 #include <QDir>
 #include <QIODevice>
+#include <QThread>
 
-#include <cmath>
-#include <limits>
+#include <atomic>
+#include <thread>
 
 namespace {
 
-struct NightSpan
-{
-    std::int64_t day = 0;
-    qint64 offset = 0; // of the night's first row
-    qint64 line = 0;
-    qint64 end = 0;            // just after its last row
-    std::int64_t interval = 0; // that it was evaluated with; 0 when not yet evaluated
-};
-
-bool sameValues(const double* a, const double* b, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
-            return false;
-    }
-    return true;
-}
+// A stretch of the file is worth a thread from this size on.
+constexpr qint64 LeastStretch = 4 << 20;
 
 class WideStream
 {
 public:
-    WideStream(const LoggerImportRequest& request, ImportPlan& plan, const LoggerProgress& progress)
+    WideStream(const LoggerImportRequest& request, ImportPlan& plan, const LoggerProgress& progress,
+               int stretches)
         : m_source(request.sources.front()), m_plan(plan), m_layout(plan.layouts.front()),
-          m_progress(progress), m_order(request.options.dateOrder),
-          m_values(std::size_t(2 * plan.valuesPerTime))
+          m_progress(progress), m_order(request.options.dateOrder), m_stretches(stretches)
     {}
 
     LoggerImport run()
     {
-        readAll();
-        const std::int64_t interval = m_steps.mode();
+        StreamPart whole = readInStretches();
+        const std::int64_t interval = whole.steps.mode();
         SetNightInterval(m_plan, interval);
-        for (std::size_t i = 0; i < m_spans.size(); ++i) {
+        LoggerImport result;
+        result.nights = std::move(whole.nights);
+        for (std::size_t i = 0; i < whole.spans.size(); ++i) {
             if (interval == 0)
-                m_import.nights[i] = UnmeasuredNight(m_spans[i].day);
-            else if (m_spans[i].interval != interval)
-                evaluateAgain(i);
+                result.nights[i] = UnmeasuredNight(whole.spans[i].day);
+            else if (whole.spans[i].interval != interval)
+                result.nights[i] = evaluateAgain(whole.spans[i]);
         }
-        m_import.interval = interval;
-        m_import.warnings = m_plan.warnings;
-        if (m_repeats > 0)
-            m_import.warnings << QStringLiteral("%1: %2 repeated rows with the same values were "
-                                                "read once (the first at line %3)")
-                                     .arg(QDir::toNativeSeparators(m_layout.fileName))
-                                     .arg(m_repeats)
-                                     .arg(m_firstRepeat);
-        const QString off = m_steps.offIntervalWarning(m_layout.fileName, interval);
+        result.interval = interval;
+        result.warnings = m_plan.warnings;
+        if (whole.repeats > 0)
+            result.warnings << QStringLiteral("%1: %2 repeated rows with the same values were "
+                                              "read once (the first at line %3)")
+                                   .arg(QDir::toNativeSeparators(m_layout.fileName))
+                                   .arg(whole.repeats)
+                                   .arg(whole.firstRepeat);
+        const QString off = whole.steps.offIntervalWarning(m_layout.fileName, interval);
         if (!off.isEmpty())
-            m_import.warnings << off;
-        return m_import;
+            result.warnings << off;
+        return result;
     }
 
 private:
-    // Reads rows from `reader` into the night, skipping rows that repeat the row above;
-    // calls `take` for each new row. Rows that go back in time end the stream.
-    template <typename Take>
-    void readRows(LoggerRecordReader& reader, qint64 end, qint64 size, Take take)
+    StreamPartReader partReader() const { return StreamPartReader(m_source, m_plan, m_order); }
+
+    // Where the stretches start: just after a line break, one per core for a large file.
+    std::vector<qint64> stretchStarts(qint64 size) const
     {
-        WideRowReader rows(m_plan, 0, m_order);
-        const int count = m_plan.valuesPerTime;
-        double* values = m_values.data();
-        double* previous = values + count;
-        std::int64_t previousTime = 0;
-        qint64 previousLine = 0;
-        qint64 reported = 0;
-        LoggerRecordReader::Record record;
-        std::int64_t time = 0;
-        while (reader.next(record) && record.offset < end) {
-            if (record.offset - reported >= LoggerProgressStep) {
-                reported = record.offset;
-                CheckLoggerProgress(m_progress, reported, size);
-            }
-            if (!rows.read(record, time, values))
-                continue;
-            if (previousLine > 0) {
-                if (time < previousTime)
-                    throw TimesOutOfOrder();
-                if (time == previousTime) {
-                    if (!sameValues(values, previous, count))
-                        throw LoggerError(
-                            QStringLiteral("%1: lines %2 and %3: the time %4 is given twice with "
-                                           "different values")
-                                .arg(QDir::toNativeSeparators(m_layout.fileName))
-                                .arg(previousLine)
-                                .arg(record.line)
-                                .arg(LoggerTimeText(time)));
-                    if (m_counting && m_repeats++ == 0)
-                        m_firstRepeat = record.line;
-                    continue;
-                }
-            }
-            take(record, time, values, previousLine > 0 ? time - previousTime : 0);
-            std::swap(values, previous);
-            previousTime = time;
-            previousLine = record.line;
+        std::vector<qint64> starts = {m_layout.dataOffset};
+        const qint64 data = size - m_layout.dataOffset;
+        const int count =
+            m_stretches > 0
+                ? m_stretches
+                : int(std::min<qint64>(QThread::idealThreadCount(), data / LeastStretch));
+        if (count < 2)
+            return starts;
+        const auto device = m_source.open();
+        for (int i = 1; i < count; ++i) {
+            const qint64 nominal = m_layout.dataOffset + data * i / count;
+            if (!device->seek(nominal))
+                return {m_layout.dataOffset};
+            const QByteArray line = device->readLine(LeastStretch);
+            if (!line.endsWith('\n'))
+                return {m_layout.dataOffset};
+            if (nominal + line.size() > starts.back() && nominal + line.size() < size)
+                starts.push_back(nominal + line.size());
         }
+        return starts;
     }
 
-    void readAll()
+    // The whole file, from start to end on this thread.
+    StreamPart readAtOnce(qint64 size)
     {
-        const auto device = m_source.open();
-        const qint64 size = m_source.size();
-        LoggerRecordReader reader(*device, m_source.name(), m_layout.separator, m_layout.dataOffset,
-                                  m_layout.dataLine);
-        bool open = false;
-        readRows(reader, std::numeric_limits<qint64>::max(), size,
-                 [&](const LoggerRecordReader::Record& record, std::int64_t time,
-                     const double* values, std::int64_t step) {
-                     if (step > 0)
-                         m_steps.add(step, time);
-                     const auto day = nightDay(time);
-                     if (open && (!day || *day != m_night.day())) {
-                         closeNight();
-                         open = false;
-                     }
-                     if (!day)
-                         return;
-                     if (!open) {
-                         m_night.start(*day, m_plan.valuesPerTime);
-                         m_spans.push_back({*day, record.offset, record.line, 0, 0});
-                         open = true;
-                     }
-                     m_night.append(time, values);
-                     m_spans.back().end = reader.offset();
-                 });
-        if (open)
-            closeNight();
+        StreamPart whole;
+        whole.begin = m_layout.dataOffset;
+        whole.end = size;
+        whole.firstLine = m_layout.dataLine;
+        partReader().read(whole, [&](qint64 done) { CheckLoggerProgress(m_progress, done, size); });
         CheckLoggerProgress(m_progress, size, size);
+        return whole;
     }
 
-    // NightDayOf, sparing its division for the rows of the day of the row before.
-    std::optional<std::int64_t> nightDay(std::int64_t time)
+    StreamPart readInStretches()
     {
-        const std::int64_t ofDay = time - m_dayStart;
-        if (ofDay < 0 || ofDay >= MillisecondsPerDay) {
-            const auto day = NightDayOf(time, m_plan.rule);
-            m_dayStart =
-                time - (time % MillisecondsPerDay + MillisecondsPerDay) % MillisecondsPerDay;
-            return day;
+        const qint64 size = m_source.size();
+        const std::vector<qint64> starts = stretchStarts(size);
+        if (starts.size() == 1)
+            return readAtOnce(size);
+
+        std::vector<StreamPart> parts(starts.size());
+        std::vector<std::atomic<qint64>> done(starts.size());
+        std::atomic<bool> stop = false; // when one stretch fails, the others need not go on
+        const auto readStretch = [&](std::size_t i) {
+            StreamPart& part = parts[i];
+            part.begin = starts[i];
+            part.end = i + 1 < starts.size() ? starts[i + 1] : size;
+            part.firstLine = 1; // counted from the stretch's start until all are read
+            try {
+                partReader().read(part, [&](qint64 position) {
+                    done[i] = position - part.begin;
+                    if (stop)
+                        throw ImportCancelled();
+                    if (i > 0) {
+                        if (m_progress.cancel && *m_progress.cancel)
+                            throw ImportCancelled();
+                        return;
+                    }
+                    qint64 all = m_layout.dataOffset;
+                    for (const auto& count : done)
+                        all += count;
+                    CheckLoggerProgress(m_progress, all, size);
+                });
+            } catch (...) {
+                part.failure = std::current_exception();
+                stop = true;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            threads.emplace_back(readStretch, i);
+        readStretch(0);
+        for (std::thread& thread : threads)
+            thread.join();
+
+        if (m_progress.cancel && *m_progress.cancel)
+            throw ImportCancelled();
+        for (const StreamPart& part : parts) {
+            try {
+                if (part.failure)
+                    std::rethrow_exception(part.failure);
+            } catch (const TimesOutOfOrder&) {
+                throw;
+            } catch (const KorvaneError&) {
+                return readAtOnce(size); // for the first failure in the file's order
+            }
         }
-        if (ofDay < m_plan.rule.nightStart || ofDay >= m_plan.rule.nightEnd)
-            return std::nullopt;
-        return m_dayStart / MillisecondsPerDay;
+        std::optional<StreamPart> joined = JoinStreamParts(parts, m_layout.dataLine);
+        if (!joined)
+            return readAtOnce(size);
+        CheckLoggerProgress(m_progress, size, size);
+        return std::move(*joined);
     }
 
-    // Evaluates the night with the most common step so far, when the averaging time is a
-    // whole multiple of it; else leaves it for the end.
-    void closeNight()
+    NightResult evaluateAgain(const NightSpan& span)
     {
-        const std::int64_t interval = m_steps.mode();
-        NightResult result;
-        result.date = LoggerDay(m_night.day());
-        if (interval > 0 && m_plan.average % interval == 0) {
-            NightRule rule = m_plan.rule;
-            rule.interval = interval;
-            rule.windowReadings = int(m_plan.average / interval);
-            result = EvaluateNight(m_night, rule);
-            m_spans.back().interval = interval;
-        }
-        m_import.nights.push_back(result);
-    }
-
-    void evaluateAgain(std::size_t index)
-    {
-        const NightSpan& span = m_spans[index];
-        const auto device = m_source.open();
-        LoggerRecordReader reader(*device, m_source.name(), m_layout.separator, span.offset,
-                                  span.line);
-        m_night.start(span.day, m_plan.valuesPerTime);
-        m_counting = false;
-        readRows(reader, span.end, m_source.size(),
-                 [&](const LoggerRecordReader::Record&, std::int64_t time, const double* values,
-                     std::int64_t) { m_night.append(time, values); });
-        m_import.nights[index] = EvaluateNight(m_night, m_plan.rule);
+        NightReadings night;
+        night.start(span.day, m_plan.valuesPerTime);
+        partReader().readNight(span, night);
+        return EvaluateNight(night, m_plan.rule);
     }
 
     const LoggerSource& m_source;
@@ -196,21 +175,13 @@ private:
     const LoggerFileLayout& m_layout;
     const LoggerProgress& m_progress;
     LoggerDateOrder m_order;
-    std::vector<double> m_values; // this row's and the row above's
-    StepCounts m_steps;
-    NightReadings m_night;
-    std::vector<NightSpan> m_spans;
-    LoggerImport m_import;
-    qint64 m_repeats = 0;
-    qint64 m_firstRepeat = 0;
-    bool m_counting = true; // repeats are counted on the first reading only
-    std::int64_t m_dayStart = std::numeric_limits<std::int64_t>::min() / 2;
+    int m_stretches;
 };
 
 } // namespace
 
 LoggerImport StreamWideFile(const LoggerImportRequest& request, ImportPlan& plan,
-                            const LoggerProgress& progress)
+                            const LoggerProgress& progress, int stretches)
 {
-    return WideStream(request, plan, progress).run();
+    return WideStream(request, plan, progress, stretches).run();
 }
