@@ -44,7 +44,7 @@ struct Head
 Head readHead(const LoggerSource& source)
 {
     const auto device = source.open();
-    const QByteArray bytes = device->read(HeadBytes);
+    const QByteArray bytes = device->read(std::min(HeadBytes, source.size()));
     Head head;
     head.size = bytes.size();
     qsizetype start = 0;

@@ -67,7 +67,9 @@ void CheckLoggerProgress(const LoggerProgress& progress, qint64 done, qint64 tot
 
 LoggerRecordReader::LoggerRecordReader(QIODevice& device, const QString& fileName, char separator,
                                        qint64 offset, qint64 line)
-    : m_device(device), m_fileName(fileName), m_separator(separator), m_buffer(PieceSize),
+    : m_device(device), m_fileName(fileName), m_separator(separator),
+      // A small file needs no more than its own size.
+      m_buffer(std::size_t(std::clamp<qint64>(device.size() - offset + 1, 4096, PieceSize))),
       m_bufferOffset(offset), m_line(line)
 {
     if (!m_device.seek(offset))
@@ -75,10 +77,8 @@ LoggerRecordReader::LoggerRecordReader(QIODevice& device, const QString& fileNam
                             .arg(QDir::toNativeSeparators(m_fileName), m_device.errorString()));
 }
 
-bool LoggerRecordReader::fill()
+void LoggerRecordReader::fill()
 {
-    if (m_atEnd)
-        return false;
     // Keep the unfinished record, at the start of the buffer; grow it for a long record.
     const std::size_t kept = m_length - m_position;
     if (m_position > 0)
@@ -86,17 +86,15 @@ bool LoggerRecordReader::fill()
     m_bufferOffset += qint64(m_position);
     m_position = 0;
     m_length = kept;
-    if (m_buffer.size() - m_length < PieceSize / 2)
+    if (m_buffer.size() - m_length < m_buffer.size() / 2)
         m_buffer.resize(m_buffer.size() * 2);
     const qint64 read =
         m_device.read(m_buffer.data() + m_length, qint64(m_buffer.size() - m_length));
     if (read < 0)
         throw FileError(QStringLiteral("%1: cannot be read: %2")
                             .arg(QDir::toNativeSeparators(m_fileName), m_device.errorString()));
-    if (read == 0)
-        m_atEnd = true;
+    m_atEnd = read == 0;
     m_length += std::size_t(read);
-    return read > 0;
 }
 
 bool LoggerRecordReader::next(Record& record)
@@ -109,8 +107,10 @@ bool LoggerRecordReader::next(Record& record)
         if (quoted)
             lineEnd = QuotedRecordEnd(begin, end, m_separator);
         if (!lineEnd) {
-            if (fill())
+            if (!m_atEnd) {
+                fill(); // which moves the buffer's content: begin and end are stale
                 continue;
+            }
             if (begin == end)
                 return false;
             lineEnd = end; // the last record, without a line break

@@ -65,7 +65,8 @@ public:
     qint64 line() const { return m_line; }
 
 private:
-    bool fill();
+    // Reads the next piece behind what is left of the buffer.
+    void fill();
 
     QIODevice& m_device;
     QString m_fileName;

@@ -70,6 +70,8 @@ std::vector<double> windowSums(const std::vector<double>& values, int k)
 {
     const std::size_t count = values.size() >= std::size_t(k) ? values.size() - k + 1 : 0;
     std::vector<double> sums(count, 0.0);
+    if (count == 0)
+        return sums;
     // Reading by reading across all windows, so that the compiler can vectorise; each sum
     // still adds its own readings from the earliest on.
     for (int i = 0; i < k; ++i) {

@@ -16,11 +16,11 @@ struct Reading
 };
 static_assert(sizeof(Reading) == 16);
 
-// A channel's readings in chunks of 64 Ki: memory grows without copying what it holds and
+// A channel's readings in chunks of 4 Ki (64 KiB): memory grows without copying what it holds and
 // takes 16 bytes a reading and at most one partly filled chunk. Sortable in place.
 class ReadingStore
 {
-    static constexpr int ChunkBits = 16;
+    static constexpr int ChunkBits = 12;
     static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkBits;
 
 public:

@@ -50,6 +50,23 @@ private slots:
         QCOMPARE(import.warnings, QStringList());
     }
 
+    void aLastLineWithoutALineBreak()
+    {
+        QByteArray csv = "Timestamp,Inlet (m3/h)\n";
+        for (int minute = 0; minute < 360; minute += 15)
+            csv += QStringLiteral("2024-03-01 %1:%2,%3\n")
+                       .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                       .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                       .arg(minute == 345 ? 1 : 5 + minute % 2)
+                       .toUtf8();
+        csv.chop(1);
+        NightOptions options;
+        options.averageMinutes = 15;
+        options.defaultAznp = 40;
+        QCOMPARE(nightTexts(readNights(csv, {inlet("Inlet")}, options)),
+                 QStringList{"2024-03-01 ok 1 40 05:45-05:45 1"});
+    }
+
     void monthFirstDatesNeedTheOption()
     {
         try {
