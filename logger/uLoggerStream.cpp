@@ -145,15 +145,11 @@ private:
 
         if (m_progress.cancel && *m_progress.cancel)
             throw ImportCancelled();
+        // A stretch that starts inside a quoted field can fail in any way, times out of order
+        // included: read at once, which fails, if at all, at the first failure in the file.
         for (const StreamPart& part : parts) {
-            try {
-                if (part.failure)
-                    std::rethrow_exception(part.failure);
-            } catch (const TimesOutOfOrder&) {
-                throw;
-            } catch (const KorvaneError&) {
-                return readAtOnce(size); // for the first failure in the file's order
-            }
+            if (part.failure)
+                return readAtOnce(size);
         }
         std::optional<StreamPart> joined = JoinStreamParts(parts, m_layout.dataLine);
         if (!joined)
