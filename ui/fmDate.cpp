@@ -1,6 +1,7 @@
 #include "fmDate.h"
 
 #include "fmZoneVariables.h"
+#include "logger/uNightRecords.h"
 #include "model/uValueText.h"
 #include "uForms.h"
 
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSpinBox>
@@ -30,21 +30,6 @@ QString& separatorOverride()
 {
     static QString separator;
     return separator;
-}
-
-QString regionalSeparator()
-{
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && !c.isLetterOrNumber() && !c.isSpace())
-            return QString(c);
-    }
-    return QStringLiteral("/");
 }
 
 QLabel* boldLabel(const QString& text)
@@ -123,7 +108,7 @@ TDateFm::TDateFm(QWidget* parent) : QWidget(parent)
 QString TDateFm::DateSeparator()
 {
     const QString& override = separatorOverride();
-    return override.isEmpty() ? regionalSeparator() : override;
+    return override.isEmpty() ? RegionalDateSeparator() : override;
 }
 
 void TDateFm::OverrideDateSeparator(const QString& separator)
