@@ -95,6 +95,18 @@ void LoggerRecordReader::fill()
                             .arg(QDir::toNativeSeparators(m_fileName), m_device.errorString()));
     m_atEnd = read == 0;
     m_length += std::size_t(read);
+    m_quoteKnown = false;
+}
+
+std::size_t LoggerRecordReader::nextQuote()
+{
+    if (!m_quoteKnown || m_quote < m_position) {
+        const char* begin = m_buffer.data() + m_position;
+        const void* quote = std::memchr(begin, '"', m_length - m_position);
+        m_quote = quote ? std::size_t(static_cast<const char*>(quote) - m_buffer.data()) : m_length;
+        m_quoteKnown = true;
+    }
+    return m_quote;
 }
 
 bool LoggerRecordReader::next(Record& record)
@@ -103,7 +115,7 @@ bool LoggerRecordReader::next(Record& record)
         const char* begin = m_buffer.data() + m_position;
         const char* end = m_buffer.data() + m_length;
         const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-        const bool quoted = std::memchr(begin, '"', (lineEnd ? lineEnd : end) - begin);
+        const bool quoted = nextQuote() < std::size_t((lineEnd ? lineEnd : end) - m_buffer.data());
         if (quoted)
             lineEnd = QuotedRecordEnd(begin, end, m_separator);
         if (!lineEnd) {

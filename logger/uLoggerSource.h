@@ -67,6 +67,9 @@ public:
 private:
     // Reads the next piece behind what is left of the buffer.
     void fill();
+    // Where the next quote from the position on lies in the buffer, or its length when none:
+    // most files have none, and need not be searched for them line by line.
+    std::size_t nextQuote();
 
     QIODevice& m_device;
     QString m_fileName;
@@ -77,6 +80,8 @@ private:
     qint64 m_bufferOffset = 0; // of m_buffer[0] in the file
     qint64 m_line = 1;
     bool m_atEnd = false;
+    std::size_t m_quote = 0;
+    bool m_quoteKnown = false;
 };
 
 // Readers report their progress, and look at Cancel, every this many bytes.
