@@ -28,12 +28,12 @@ done
 # coarse for a command of a few.
 measure() {
     "$@" >/dev/null 2>&1 || true
-    local walls=() cpus=() line batch=${BATCH:-1}
+    local walls=() cpus=() line runs=${BATCH:-1}
     for ((i = 0; i < repeats; i++)); do
-        line=$( { TIMEFORMAT='%R %U %S'; time for ((j = 0; j < batch; j++)); do
+        line=$( { TIMEFORMAT='%R %U %S'; time for ((j = 0; j < runs; j++)); do
             "$@" >/dev/null 2>&1 || true; done; } 2>&1 )
-        walls+=("$(awk -v n="$batch" '{ printf "%.2f", $1 * 1000 / n }' <<<"$line")")
-        cpus+=("$(awk -v n="$batch" '{ printf "%.2f", ($2 + $3) * 1000 / n }' <<<"$line")")
+        walls+=("$(awk -v n="$runs" '{ printf "%.2f", $1 * 1000 / n }' <<<"$line")")
+        cpus+=("$(awk -v n="$runs" '{ printf "%.2f", ($2 + $3) * 1000 / n }' <<<"$line")")
     done
     printf '%s %s\n' "$(median "${walls[@]}")" "$(median "${cpus[@]}")"
 }
