@@ -5,7 +5,6 @@
 #include "uLoggerFields.h"
 #include "uLoggerImport.h"
 
-#include <QHash>
 #include <cstdint>
 #include <optional>
 #include <vector>
