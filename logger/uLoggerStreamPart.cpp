@@ -219,9 +219,6 @@ bool append(StreamPart& whole, StreamPart& part)
     const qint64 shift = whole.firstLine + whole.lines - 1;
     for (NightSpan& span : part.spans)
         span.line += shift;
-    if (part.repeats > 0 && whole.repeats == 0)
-        whole.firstRepeat = part.firstRepeat + shift;
-    whole.repeats += part.repeats;
     if (whole.anyRow && part.anyRow) {
         if (part.firstTime < whole.lastTime)
             throw TimesOutOfOrder();
@@ -234,6 +231,10 @@ bool append(StreamPart& whole, StreamPart& part)
             whole.steps.add(part.firstTime - whole.lastTime, part.firstTime);
         }
     }
+    // The part's first row, a repeat of the row above the cut, comes before its own repeats.
+    if (part.repeats > 0 && whole.repeats == 0)
+        whole.firstRepeat = part.firstRepeat + shift;
+    whole.repeats += part.repeats;
     whole.steps.add(part.steps);
     std::size_t first = 0;
     if (!whole.spans.empty() && !part.spans.empty() &&

@@ -60,6 +60,10 @@ private slots:
             for (int line = 50; line < lines.size(); line += 97)
                 lines.insert(line, lines[line - 1]);
         }) << false;
+        QTest::newRow("every row twice in the second half") << Change([](QList<QByteArray>& lines) {
+            for (qsizetype line = lines.size() - 1; line > lines.size() / 2; --line)
+                lines.insert(line, lines[line]);
+        }) << false;
         QTest::newRow("a quoted line break in every tenth row")
             << Change([](QList<QByteArray>& lines) {
                    for (int line = 1; line < lines.size(); line += 10)
