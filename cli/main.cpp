@@ -1,6 +1,10 @@
 // korvane-batch: the night-flow results of many zone data files, reproducible burst
-// sensitivity runs and the step changes in each zone's excess night flow, from the command line.
+// sensitivity runs, the step changes in each zone's excess night flow and nightly records
+// from logger files, from the command line.
 
+#include "logger/uLoggerUnits.h"
+#include "model/uValueText.h"
+#include "uBatchImport.h"
 #include "uBatchOutput.h"
 #include "uBatchResults.h"
 #include "uBatchSensitivity.h"
@@ -10,6 +14,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 
@@ -18,7 +23,11 @@ namespace {
 const char* const usage =
     "Usage: korvane-batch results [--jobs N] FILE.zmd...\n"
     "       korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]\n"
-    "       korvane-batch steps FILE.zmd...\n";
+    "       korvane-batch steps FILE.zmd...\n"
+    "       korvane-batch import ZONE.zmd LOGGER.csv... --inlet COL [--inlet COL]...\n"
+    "           [--outlet COL]... [--pressure COL] [--flow-unit U] [--pressure-unit U]\n"
+    "           [--night HH:MM-HH:MM] [--average MINUTES] [--aznp METRES] [--month-first]\n"
+    "           [--dry-run]\n";
 
 const char* const help =
     "\n"
@@ -46,6 +55,15 @@ const char* const help =
     "                four-digit year joined by the regional date separator; records\n"
     "                without one are left out. An unreadable file is reported as for\n"
     "                results.\n"
+    "  import        One measurement record per night from logger files (CSV exports, wide\n"
+    "                or long, found from the file), appended to ZONE.zmd, which is saved\n"
+    "                only on success and created when it does not exist. One line per night\n"
+    "                found in the data, in date order:\n"
+    "                date,status,mnf,aznp,window_start,window_end,completeness,message\n"
+    "                status is ok (added), excluded (the message says why) or exists (the\n"
+    "                zone has a record of that date); mnf in m3/h, aznp in m. Warnings go\n"
+    "                to standard error, and so does data that cannot be used, as\n"
+    "                \"FILE: line N: message\"; then nothing is saved.\n"
     "\n"
     "Options:\n"
     "  --jobs N             results: read and compute N files, or N parts of a large file,\n"
@@ -57,10 +75,26 @@ const char* const help =
     "  --ranges RANGES.csv  sensitivity: 16 lines min,best,max in row order, instead of\n"
     "                       the ranges of the sensitivity window (20 % around each value,\n"
     "                       with each row's decimals).\n"
+    "  --inlet COL          import: a flow into the zone; COL is the column's header\n"
+    "                       without its unit (\"Inlet A (l/s)\" is Inlet A), in any case, or\n"
+    "                       a channel of a long file. Repeat for several inlets.\n"
+    "  --outlet COL         import: a flow out of the zone, subtracted. Repeatable.\n"
+    "  --pressure COL       import: the pressure at the average zone point, for the AZNP.\n"
+    "  --flow-unit U        import: the unit of flow columns whose file gives none: l/s,\n"
+    "                       m3/h or Ml/d. No unit is ever assumed.\n"
+    "  --pressure-unit U    import: the same for the pressure column: m, bar, kPa or psi.\n"
+    "  --night HH:MM-HH:MM  import: the night of each date (default 00:00-06:00).\n"
+    "  --average MINUTES    import: the rolling average for the minimum (default 60), a\n"
+    "                       whole multiple of the interval between readings.\n"
+    "  --aznp METRES        import: the AZNP of nights without pressure readings at their\n"
+    "                       minimum (otherwise such nights are excluded).\n"
+    "  --month-first        import: read dates such as 03/25/2024 month first (day first\n"
+    "                       by default; ISO dates are read as they are).\n"
+    "  --dry-run            import: show the nights, write nothing.\n"
     "  -h, --help           Shows this help.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file, record or range cannot be read or a run\n"
-    "fails, 2 on a usage error.\n";
+    "Exit status: 0 on success, 1 when a file, record, range or logger data cannot be read\n"
+    "or used or a run fails, 2 on a usage error.\n";
 
 constexpr int usageExit = 2;
 
@@ -88,11 +122,43 @@ struct Options
     QCommandLineOption record{QStringLiteral("record"), QString(), QStringLiteral("N")};
     QCommandLineOption seed{QStringLiteral("seed"), QString(), QStringLiteral("S")};
     QCommandLineOption ranges{QStringLiteral("ranges"), QString(), QStringLiteral("RANGES.csv")};
+    QCommandLineOption inlet{QStringLiteral("inlet"), QString(), QStringLiteral("COL")};
+    QCommandLineOption outlet{QStringLiteral("outlet"), QString(), QStringLiteral("COL")};
+    QCommandLineOption pressure{QStringLiteral("pressure"), QString(), QStringLiteral("COL")};
+    QCommandLineOption flowUnit{QStringLiteral("flow-unit"), QString(), QStringLiteral("U")};
+    QCommandLineOption pressureUnit{QStringLiteral("pressure-unit"), QString(),
+                                    QStringLiteral("U")};
+    QCommandLineOption night{QStringLiteral("night"), QString(), QStringLiteral("HH:MM-HH:MM")};
+    QCommandLineOption average{QStringLiteral("average"), QString(), QStringLiteral("MINUTES")};
+    QCommandLineOption aznp{QStringLiteral("aznp"), QString(), QStringLiteral("METRES")};
+    QCommandLineOption monthFirst{QStringLiteral("month-first")};
+    QCommandLineOption dryRun{QStringLiteral("dry-run")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+
+    std::vector<const QCommandLineOption*> importOnly() const
+    {
+        return {&inlet, &outlet,  &pressure, &flowUnit,   &pressureUnit,
+                &night, &average, &aznp,     &monthFirst, &dryRun};
+    }
 };
+
+// A usage error for the first of `options` that is set, or nothing.
+std::optional<int> refuseOptions(const QCommandLineParser& parser,
+                                 const std::vector<const QCommandLineOption*>& options,
+                                 const char* command)
+{
+    for (const QCommandLineOption* option : options) {
+        if (parser.isSet(*option))
+            return usageError(QStringLiteral("--%1 applies to %2 only.")
+                                  .arg(option->names().constLast(), QLatin1String(command)));
+    }
+    return std::nullopt;
+}
 
 int results(const QCommandLineParser& parser, const Options& options, QStringList files)
 {
+    if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
+        return *refused;
     for (const QCommandLineOption* option : {&options.record, &options.seed, &options.ranges}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 applies to sensitivity only.")
@@ -114,6 +180,8 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
 {
     if (parser.isSet(options.jobs))
         return usageError(QStringLiteral("--jobs applies to results only."));
+    if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
+        return *refused;
     if (files.size() != 1)
         return usageError(QStringLiteral("sensitivity needs exactly one FILE.zmd."));
     SensitivityOptions run;
@@ -140,6 +208,8 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
 
 int steps(const QCommandLineParser& parser, const Options& options, const QStringList& files)
 {
+    if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
+        return *refused;
     for (const QCommandLineOption* option :
          {&options.jobs, &options.record, &options.seed, &options.ranges}) {
         if (parser.isSet(*option))
@@ -151,12 +221,103 @@ int steps(const QCommandLineParser& parser, const Options& options, const QStrin
     return RunSteps(files);
 }
 
+// The unit that `option` gives, checked against the quantity; nothing when it is not set.
+std::optional<int> readUnit(const QCommandLineParser& parser, const QCommandLineOption& option,
+                            LoggerQuantity quantity, std::optional<LoggerUnit>& unit)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    unit = LoggerUnitNamed(parser.value(option));
+    if (!unit || unit->quantity != quantity)
+        return usageError(QStringLiteral("--%1 needs a %2 unit: %3.")
+                              .arg(option.names().constFirst(), QuantityName(quantity),
+                                   KnownLoggerUnits(quantity)));
+    return std::nullopt;
+}
+
+std::optional<int> readNightOptions(const QCommandLineParser& parser, const Options& options,
+                                    NightOptions& night)
+{
+    if (parser.isSet(options.night)) {
+        const auto window = ParseNightWindow(parser.value(options.night));
+        if (!window)
+            return usageError(QStringLiteral("--night needs HH:MM-HH:MM, the start before the "
+                                             "end within the day."));
+        night.nightStart = window->first;
+        night.nightEnd = window->second;
+    }
+    if (parser.isSet(options.average)) {
+        const auto value = positiveNumber(parser.value(options.average));
+        if (!value || *value > 24 * 60)
+            return usageError(QStringLiteral("--average needs a whole number of minutes from 1 "
+                                             "to 1440."));
+        night.averageMinutes = *value;
+    }
+    if (parser.isSet(options.aznp)) {
+        double value = 0;
+        if (!TryFloatValue(parser.value(options.aznp), value) || !std::isfinite(value) || value < 0)
+            return usageError(QStringLiteral("--aznp needs a pressure in metres, 0 or more."));
+        night.defaultAznp = value;
+    }
+    if (parser.isSet(options.monthFirst))
+        night.dateOrder = LoggerDateOrder::MonthFirst;
+    return std::nullopt;
+}
+
+int importNights(const QCommandLineParser& parser, const Options& options, QStringList files)
+{
+    if (const auto refused =
+            refuseOptions(parser, {&options.jobs, &options.record, &options.seed, &options.ranges},
+                          "results "
+                          "or sensitivity"))
+        return *refused;
+    if (files.size() < 2)
+        return usageError(QStringLiteral("import needs ZONE.zmd and at least one LOGGER file."));
+    ImportArguments run;
+    run.zoneFile = files.takeFirst();
+    run.loggerFiles = files;
+    if (!parser.isSet(options.inlet))
+        return usageError(QStringLiteral("import needs at least one --inlet column."));
+    if (parser.values(options.pressure).size() > 1)
+        return usageError(QStringLiteral("--pressure can be given once only."));
+    std::optional<LoggerUnit> flowUnit;
+    std::optional<LoggerUnit> pressureUnit;
+    if (const auto failed = readUnit(parser, options.flowUnit, LoggerQuantity::Flow, flowUnit))
+        return *failed;
+    if (const auto failed =
+            readUnit(parser, options.pressureUnit, LoggerQuantity::Pressure, pressureUnit))
+        return *failed;
+    for (const auto& [option, role] : {std::pair(&options.inlet, ChannelRole::Inlet),
+                                       std::pair(&options.outlet, ChannelRole::Outlet),
+                                       std::pair(&options.pressure, ChannelRole::Pressure)}) {
+        for (const QString& column : parser.values(*option)) {
+            if (column.trimmed().isEmpty())
+                return usageError(
+                    QStringLiteral("--%1 needs a column name.").arg(option->names().constFirst()));
+            for (const ChannelChoice& other : run.channels) {
+                if (other.column.trimmed().compare(column.trimmed(), Qt::CaseInsensitive) == 0)
+                    return usageError(
+                        QStringLiteral("the column '%1' is given twice.").arg(column.trimmed()));
+            }
+            run.channels.push_back(
+                {column, role, role == ChannelRole::Pressure ? pressureUnit : flowUnit});
+        }
+    }
+    if (const auto failed = readNightOptions(parser, options, run.options))
+        return *failed;
+    run.dryRun = parser.isSet(options.dryRun);
+    return RunImport(run);
+}
+
 int dispatch(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const Options options;
-    parser.addOptions({options.jobs, options.record, options.seed, options.ranges, options.help});
+    parser.addOptions({options.jobs, options.record, options.seed, options.ranges, options.inlet,
+                       options.outlet, options.pressure, options.flowUnit, options.pressureUnit,
+                       options.night, options.average, options.aznp, options.monthFirst,
+                       options.dryRun, options.help});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(options.help)) {
@@ -175,6 +336,8 @@ int dispatch(const QStringList& arguments)
         return sensitivity(parser, options, positional);
     if (command == QLatin1String("steps"))
         return steps(parser, options, positional);
+    if (command == QLatin1String("import"))
+        return importNights(parser, options, positional);
     return usageError(QStringLiteral("unknown command '%1'.").arg(command));
 }
 

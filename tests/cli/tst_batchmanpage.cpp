@@ -61,6 +61,10 @@ private slots:
             matches(m_help, QStringLiteral("one line per step[^:]*:\\s*([a-z_,]+)"), 1).value(0);
         QTest::newRow("step columns")
             << matches(stepColumns, QStringLiteral("[a-z_]+")) << ".B %1\n";
+        const QString nightColumns =
+            matches(m_help, QStringLiteral("line per night[^:]*:\\s*([a-z_,]+)"), 1).value(0);
+        QTest::newRow("night columns")
+            << matches(nightColumns, QStringLiteral("[a-z_]+")) << ".B %1\n";
         // The sensitivity lines, named by their first field: "range,ROW,...", "mean,TEXT".
         QTest::newRow("line kinds")
             << matches(m_help, QStringLiteral("\\b([a-z_]+),[A-Z]"), 1) << ".BI %1,";

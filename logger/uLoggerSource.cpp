@@ -1,0 +1,139 @@
+#include "uLoggerSource.h"
+
+#include "model/uErrors.h"
+#include "uLoggerErrors.h"
+#include "uLoggerText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t PieceSize = 256 * 1024;
+
+} // namespace
+
+LoggerSource LoggerSource::file(const QString& fileName)
+{
+    LoggerSource source;
+    source.m_name = fileName;
+    return source;
+}
+
+LoggerSource LoggerSource::bytes(const QString& name, QByteArray content)
+{
+    LoggerSource source;
+    source.m_name = name;
+    source.m_content = std::move(content);
+    source.m_inMemory = true;
+    return source;
+}
+
+std::unique_ptr<QIODevice> LoggerSource::open() const
+{
+    if (m_inMemory) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(m_content);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+    auto file = std::make_unique<QFile>(m_name);
+    if (QFileInfo(m_name).isDir() || !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        const QString reason =
+            QFileInfo(m_name).isDir() ? QStringLiteral("it is a folder") : file->errorString();
+        throw FileError(
+            QStringLiteral("%1: cannot be read: %2").arg(QDir::toNativeSeparators(m_name), reason));
+    }
+    return file;
+}
+
+qint64 LoggerSource::size() const
+{
+    return m_inMemory ? m_content.size() : QFileInfo(m_name).size();
+}
+
+void CheckLoggerProgress(const LoggerProgress& progress, qint64 done, qint64 total)
+{
+    if (progress.cancel && progress.cancel->load(std::memory_order_relaxed))
+        throw ImportCancelled();
+    if (progress.report)
+        progress.report(done, total);
+}
+
+LoggerRecordReader::LoggerRecordReader(QIODevice& device, const QString& fileName, char separator,
+                                       qint64 offset, qint64 line)
+    : m_device(device), m_fileName(fileName), m_separator(separator),
+      // A small file needs no more than its own size.
+      m_buffer(std::size_t(std::clamp<qint64>(device.size() - offset + 1, 4096, PieceSize))),
+      m_bufferOffset(offset), m_line(line)
+{
+    if (!m_device.seek(offset))
+        throw FileError(QStringLiteral("%1: cannot be read: %2")
+                            .arg(QDir::toNativeSeparators(m_fileName), m_device.errorString()));
+}
+
+void LoggerRecordReader::fill()
+{
+    // Keep the unfinished record, at the start of the buffer; grow it for a long record.
+    const std::size_t kept = m_length - m_position;
+    if (m_position > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + m_position, kept);
+    m_bufferOffset += qint64(m_position);
+    m_position = 0;
+    m_length = kept;
+    if (m_buffer.size() - m_length < m_buffer.size() / 2)
+        m_buffer.resize(m_buffer.size() * 2);
+    const qint64 read =
+        m_device.read(m_buffer.data() + m_length, qint64(m_buffer.size() - m_length));
+    if (read < 0)
+        throw FileError(QStringLiteral("%1: cannot be read: %2")
+                            .arg(QDir::toNativeSeparators(m_fileName), m_device.errorString()));
+    m_atEnd = read == 0;
+    m_length += std::size_t(read);
+    m_quoteKnown = false;
+}
+
+std::size_t LoggerRecordReader::nextQuote()
+{
+    if (!m_quoteKnown || m_quote < m_position) {
+        const char* begin = m_buffer.data() + m_position;
+        const void* quote = std::memchr(begin, '"', m_length - m_position);
+        m_quote = quote ? std::size_t(static_cast<const char*>(quote) - m_buffer.data()) : m_length;
+        m_quoteKnown = true;
+    }
+    return m_quote;
+}
+
+bool LoggerRecordReader::next(Record& record)
+{
+    while (true) {
+        const char* begin = m_buffer.data() + m_position;
+        const char* end = m_buffer.data() + m_length;
+        const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+        const bool quoted = nextQuote() < std::size_t((lineEnd ? lineEnd : end) - m_buffer.data());
+        if (quoted)
+            lineEnd = QuotedRecordEnd(begin, end, m_separator);
+        if (!lineEnd) {
+            if (!m_atEnd) {
+                fill(); // which moves the buffer's content: begin and end are stale
+                continue;
+            }
+            if (begin == end)
+                return false;
+            lineEnd = end; // the last record, without a line break
+        }
+        record.begin = begin;
+        record.end = lineEnd > begin && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        record.line = m_line;
+        record.offset = m_bufferOffset + qint64(m_position);
+        record.quoted = quoted;
+        m_line += 1 + (quoted ? std::count(begin, lineEnd, '\n') : 0);
+        m_position = std::size_t(lineEnd - m_buffer.data()) + (lineEnd < end ? 1 : 0);
+        return true;
+    }
+}

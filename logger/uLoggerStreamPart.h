@@ -1,0 +1,68 @@
+#pragma once
+
+// A stretch of a single wide file, read as it streams by (see uLoggerStream.cpp).
+
+#include "uLoggerImportParts.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Where a night's rows lie in the file, so that it can be read again.
+struct NightSpan
+{
+    std::int64_t day = 0;
+    qint64 offset = 0; // of the night's first row
+    qint64 line = 0;
+    qint64 end = 0;            // just after its last row
+    std::int64_t interval = 0; // that it was evaluated with; 0 when not yet evaluated
+};
+
+// What a stretch of the file gives: its nights, each evaluated with the most common step so
+// far, and what is needed to join it to the stretches beside it.
+struct StreamPart
+{
+    qint64 begin = 0; // bytes
+    qint64 end = 0;
+    qint64 firstLine = 1; // the line at `begin`
+    std::vector<NightResult> nights;
+    std::vector<NightSpan> spans;
+    StepCounts steps;
+    qint64 repeats = 0;
+    qint64 firstRepeat = 0; // its line
+    bool anyRow = false;
+    std::int64_t firstTime = 0;
+    std::int64_t lastTime = 0;
+    std::vector<double> firstValues;
+    qint64 firstRowLine = 0;
+    std::vector<double> lastValues;
+    qint64 stoppedAt = 0; // the offset of the first record after the stretch
+    qint64 lines = 0;     // up to stoppedAt
+    std::exception_ptr failure;
+};
+
+class StreamPartReader
+{
+public:
+    StreamPartReader(const LoggerSource& source, const ImportPlan& plan, LoggerDateOrder order)
+        : m_source(source), m_plan(plan), m_layout(plan.layouts.front()), m_order(order)
+    {}
+
+    // Reads the rows from part.begin to part.end. `progress` is called with the offset reached
+    // every LoggerProgressStep bytes. Throws TimesOutOfOrder when a row goes back in time.
+    void read(StreamPart& part, const std::function<void(qint64)>& progress) const;
+
+    // Reads the rows of the night at `span` into `night`.
+    void readNight(const NightSpan& span, NightReadings& night) const;
+
+private:
+    const LoggerSource& m_source;
+    const ImportPlan& m_plan;
+    const LoggerFileLayout& m_layout;
+    LoggerDateOrder m_order;
+};
+
+// The stretches joined into one, lines counted from `firstLine`; nothing when they do not
+// join cleanly. Throws TimesOutOfOrder when a stretch starts before the one before it ends.
+std::optional<StreamPart> JoinStreamParts(std::vector<StreamPart>& parts, qint64 firstLine);

@@ -1,0 +1,87 @@
+#include "uNightRecords.h"
+
+#include "model/uGlobals.h"
+
+#include <QSet>
+
+namespace {
+
+std::optional<int> digitsAt(const QString& text, int position, int length)
+{
+    int value = 0;
+    for (int i = position; i < position + length; ++i) {
+        if (i >= text.size() || !text[i].isDigit() || text[i].unicode() > 0x7f)
+            return std::nullopt;
+        value = value * 10 + text[i].digitValue();
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<QDate> MeasureDateValue(const QString& text)
+{
+    if (text.size() != 10)
+        return std::nullopt;
+    const auto day = digitsAt(text, 0, 2);
+    const auto month = digitsAt(text, 3, 2);
+    const auto year = digitsAt(text, 6, 4);
+    if (!day || !month || !year)
+        return std::nullopt;
+    const QDate date(*year, *month, *day);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights)
+{
+    QSet<qint64> dates;
+    for (const auto& record : zone.Records) {
+        if (const auto date = MeasureDateValue(record->MeasureDate))
+            dates.insert(date->toJulianDay());
+    }
+    for (NightResult& night : nights) {
+        if (dates.contains(night.date.toJulianDay())) {
+            night.status = NightStatus::Exists;
+            night.reason = QStringLiteral("a record of this date is already in the zone");
+        }
+    }
+}
+
+QString LoggerNightReference(const NightResult& night)
+{
+    return QStringLiteral("logger %1-%2")
+        .arg(night.windowStart.toString(QStringLiteral("HH:mm")),
+             night.windowEnd.toString(QStringLiteral("HH:mm")));
+}
+
+int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
+                       const QString& dateSeparator)
+{
+    const ZoneRec* model = zone.Records.empty() ? nullptr : zone.Records.back().get();
+    int added = 0;
+    for (const NightResult& night : nights) {
+        if (night.status != NightStatus::Ok)
+            continue;
+        std::unique_ptr<ZoneRec> record = model ? DuplicateRecord(*model) : NewBlankRecord();
+        record->NightFlowReference = LoggerNightReference(night);
+        record->MeasureDate = QStringLiteral("%1%2%3%4%5")
+                                  .arg(night.date.day(), 2, 10, QLatin1Char('0'))
+                                  .arg(dateSeparator)
+                                  .arg(night.date.month(), 2, 10, QLatin1Char('0'))
+                                  .arg(dateSeparator)
+                                  .arg(night.date.year());
+        record->AZNP = night.aznp.value_or(0);
+        record->MeasuredMinNF = night.mnf.value_or(0);
+        record->CalcBackLoss = record->NormNightUse = record->ExpectNF = 0;
+        record->ExcessNF = record->ESPB = 0;
+        zone.Records.push_back(std::move(record));
+        ++added;
+    }
+    if (added > 0) {
+        zone.ZoneSaved = false;
+        if (!zone.CurrentZone)
+            zone.CurrentZone = zone.Records.front().get();
+    }
+    return added;
+}
+

@@ -1,0 +1,31 @@
+#pragma once
+
+// Nights of logger data as measurement records of a zone.
+
+#include "uNightRule.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct Zone;
+
+// Marks as Exists every night whose date already has a record in `zone`. A record's date is
+// read as the date picker writes it, day, month and year at characters 1-2, 4-5 and 7-10,
+// whatever the separators.
+void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights);
+
+// Appends a record for each Ok night, in the order given, after the zone's records, and
+// returns how many. Mains length, connections, properties, population and both use lists are
+// copied from the zone's last record before the import; in a zone without records they start
+// blank. The date is written as the date picker writes it, with `dateSeparator`. ZoneSaved
+// becomes false when a record is added; CurrentZone, when null, becomes the first record.
+int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
+                       const QString& dateSeparator);
+
+// "logger 02:45-03:44": where the record came from and the window of its minimum.
+QString LoggerNightReference(const NightResult& night);
+
+// The date of a record's date text, when it is in the date picker's form.
+std::optional<QDate> MeasureDateValue(const QString& text);

@@ -1,0 +1,270 @@
+#include "model/uGlobals.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <charconv>
+
+// korvane-batch import, run as a process on the logger fixtures.
+class TestBatchImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Outcome
+    {
+        int exitCode = -1;
+        QStringList lines; // standard output
+        QString error;     // standard error
+    };
+
+    static QString loggerFixture(const QString& name)
+    {
+        return QStringLiteral(KORVANE_SOURCE_DIR "/tests/logger/fixtures/") + name;
+    }
+
+    static Outcome batch(const QStringList& arguments, const QString& locale = "C",
+                         const QString& folder = QString())
+    {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KORVANE_BINARY_DIR "/cli/korvane-batch"), arguments);
+        if (!process.waitForFinished(120000))
+            qFatal("korvane-batch did not finish");
+        Outcome outcome;
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+        if (outcome.lines.last().isEmpty())
+            outcome.lines.removeLast();
+        outcome.error = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    static QStringList importArguments(const QString& zone, const QString& logger)
+    {
+        return {"import",  zone,       logger,     "--inlet",    "Inlet A", "--inlet",
+                "inlet b", "--outlet", "Outlet C", "--pressure", "Pressure"};
+    }
+
+    static QString shortest(double value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+
+    static QByteArray contentOf(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static const QStringList nights;
+
+private slots:
+    void importIntoANewZoneThenReadItsResults()
+    {
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("north.zmd");
+        const Outcome imported = batch(importArguments(zone, loggerFixture("wide.csv")));
+        QCOMPARE(imported.error, QString());
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(imported.lines, nights);
+
+        const Outcome results = batch({"results", zone});
+        QCOMPARE(results.exitCode, 0);
+        QCOMPARE(results.lines.size(), 3);
+        QVERIFY2(results.lines[1].startsWith(zone + ",1,logger 01:45-02:30,01/03/2024,40.15,18.619,"
+                                                    "0,0,0,0,"),
+                 qPrintable(results.lines[1]));
+        QVERIFY2(results.lines[2].startsWith(zone + ",2,logger 02:30-03:15,02/03/2024,41.15,"
+                                                    "19.519,"),
+                 qPrintable(results.lines[2]));
+
+        // The same file again adds nothing, and the zone file stays as it was.
+        const QByteArray saved = contentOf(zone);
+        const Outcome again = batch(importArguments(zone, loggerFixture("wide.csv")));
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.lines.size(), 4);
+        QVERIFY(again.lines[1].startsWith("2024-03-01,exists,18.6192,"));
+        QVERIFY(again.lines[2].startsWith("2024-03-02,exists,"));
+        QVERIFY(again.lines[3].startsWith("2024-03-03,excluded,"));
+        QCOMPARE(contentOf(zone), saved);
+    }
+
+    void recordsFollowTheZonesLastRecord()
+    {
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("worked.zmd");
+        QVERIFY(QFile::copy(QStringLiteral(KORVANE_FIXTURES "/worked.zmd"), zone));
+        const Zone before = LoadZone(zone);
+        const Outcome imported =
+            batch(importArguments(zone, loggerFixture("long.csv")), "de_DE.UTF-8");
+        QCOMPARE(imported.exitCode, 0);
+
+        const Zone after = LoadZone(zone);
+        QCOMPARE(after.RecordCount(), before.RecordCount() + 2);
+        const ZoneRec& model = *before.Records.back();
+        const ZoneRec& added = *after.Records.back();
+        QCOMPARE(added.MeasureDate, QStringLiteral("02.03.2024"));
+        QCOMPARE(added.NightFlowReference, QStringLiteral("logger 02:30-03:15"));
+        QCOMPARE(added.MeasuredMinNF, 19.519);
+        QCOMPARE(added.AZNP, 41.15);
+        QCOMPARE(added.MainsLength, model.MainsLength);
+        QCOMPARE(added.NumConnections, model.NumConnections);
+        QCOMPARE(added.NumProperties, model.NumProperties);
+        QCOMPARE(added.Population, model.Population);
+        QCOMPARE(added.UnMetered.size(), model.UnMetered.size());
+        QCOMPARE(added.Metered.size(), model.Metered.size());
+        QCOMPARE(after.Records[std::size_t(before.RecordCount())]->MeasureDate,
+                 QStringLiteral("01.03.2024"));
+    }
+
+    void aDryRunWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("new.zmd");
+        QStringList arguments = importArguments(zone, loggerFixture("tab-bom.tsv"));
+        arguments << "--dry-run";
+        const Outcome outcome = batch(arguments);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines, nights);
+        QVERIFY(!QFile::exists(zone));
+    }
+
+    void unusableDataLeavesTheZoneAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("logger");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a bad time")
+            << QByteArray("Timestamp,Inlet A (l/s),Inlet B (l/s),Outlet C (l/s),Pressure (m)\n"
+                          "2024-03-01 00:00,1,1,1,40\n2024-03-01 0:15 am,1,1,1,40\n")
+            << "logger.csv: line 3: '2024-03-01 0:15 am' is not a time";
+        QTest::newRow("a missing unit")
+            << QByteArray("Timestamp,Inlet A,Inlet B (l/s),Outlet C (l/s),Pressure (m)\n"
+                          "2024-03-01 00:00,1,1,1,40\n")
+            << "logger.csv: the unit of column 'Inlet A' is given neither in the file nor by "
+               "an option (flow units: l/s, m3/h, Ml/d)";
+        QTest::newRow("a column not found")
+            << QByteArray("Timestamp,Inlet A (l/s),Inlet B (l/s),Pressure (m)\n"
+                          "2024-03-01 00:00,1,1,40\n")
+            << "logger.csv: no column 'Outlet C'";
+    }
+
+    void unusableDataLeavesTheZoneAsItWas()
+    {
+        QFETCH(QByteArray, logger);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("worked.zmd");
+        QVERIFY(QFile::copy(QStringLiteral(KORVANE_FIXTURES "/worked.zmd"), zone));
+        const QByteArray before = contentOf(zone);
+        QFile file(dir.filePath("logger.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(logger);
+        file.close();
+
+        // Named as the user typed it, relative to the working folder.
+        const Outcome outcome = batch(importArguments(zone, "logger.csv"), "C", dir.path());
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.lines, QStringList());
+        QCOMPARE(outcome.error.trimmed(), message);
+        QCOMPARE(contentOf(zone), before);
+    }
+
+    void theUnitOfAColumnCanBeGiven()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("logger.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Timestamp,Inlet,Pressure\n");
+        for (int minute = 0; minute < 360; minute += 15)
+            file.write(QStringLiteral("2024-03-01 %1:%2,%3,%4\n")
+                           .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                           .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                           .arg(minute == 60 ? 2 : 3 + minute % 2)
+                           .arg(minute % 30 ? "4" : "4.1")
+                           .toUtf8());
+        file.close();
+        const Outcome outcome = batch({"import", dir.filePath("z.zmd"), file.fileName(), "--inlet",
+                                       "inlet", "--pressure", "pressure", "--flow-unit", "Ml/d",
+                                       "--pressure-unit", "bar", "--average", "15", "--dry-run"});
+        QCOMPARE(outcome.exitCode, 0);
+        // 2 Ml/d at 01:00, with 4.1 bar.
+        QCOMPARE(outcome.lines.value(1),
+                 QStringLiteral("2024-03-01,ok,%1,%2,01:00,01:00,1,")
+                     .arg(shortest(2 * (1000.0 / 24)), shortest(4.1 * 10.19716)));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString logger = loggerFixture("wide.csv");
+        QTest::newRow("no inlet") << QStringList{"import", "z.zmd", logger}
+                                  << "import needs at least one --inlet column.";
+        QTest::newRow("no logger file") << QStringList{"import", "z.zmd", "--inlet", "A"}
+                                        << "import needs ZONE.zmd and at least one LOGGER file.";
+        QTest::newRow("a night that ends before it starts")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--night", "06:00-00:00"}
+            << "--night needs HH:MM-HH:MM, the start before the end within the day.";
+        QTest::newRow("an average of 0")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--average", "0"}
+            << "--average needs a whole number of minutes from 1 to 1440.";
+        QTest::newRow("a pressure unit for flows")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--flow-unit", "bar"}
+            << "--flow-unit needs a flow unit: l/s, m3/h, Ml/d.";
+        QTest::newRow("an AZNP that is no number")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--aznp", "high"}
+            << "--aznp needs a pressure in metres, 0 or more.";
+        QTest::newRow("two pressures")
+            << QStringList{"import",     "z.zmd", logger,       "--inlet", "A",
+                           "--pressure", "P1",    "--pressure", "P2"}
+            << "--pressure can be given once only.";
+        QTest::newRow("one column twice")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--outlet", "a"}
+            << "the column 'a' is given twice.";
+        QTest::newRow("--jobs with import")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--jobs", "2"}
+            << "--jobs applies to results or sensitivity only.";
+        QTest::newRow("--inlet with results")
+            << QStringList{"results", "z.zmd", "--inlet", "A"} << "--inlet applies to import only.";
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Outcome outcome = batch(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QCOMPARE(outcome.error.section(u'\n', 0, 0), "korvane-batch: " + message);
+    }
+
+    void warningsGoToStandardError()
+    {
+        QStringList arguments = importArguments("z.zmd", loggerFixture("wide.csv"));
+        arguments = arguments.mid(0, arguments.size() - 2);
+        arguments << "--dry-run";
+        const Outcome outcome = batch(arguments);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.error.trimmed(),
+                 QStringLiteral("warning: no --pressure column and no --aznp: no night has an "
+                                "AZNP"));
+        QVERIFY(outcome.lines[1].startsWith("2024-03-01,excluded,18.6192,,01:45,02:30,1,"
+                                            "no pressure at the minimum"));
+    }
+};
+
+const QStringList TestBatchImport::nights = {
+    "date,status,mnf,aznp,window_start,window_end,completeness,message",
+    "2024-03-01,ok,18.6192,40.150000000000006,01:45,02:30,1,",
+    "2024-03-02,ok,19.519199999999998,41.15,02:30,03:15,1,",
+    "2024-03-03,excluded,20.4192,42.150000000000006,03:15,04:00,0.875,completeness 0.875 is below "
+    "0.9"};
+
+QTEST_GUILESS_MAIN(TestBatchImport)
+#include "tst_batchimport.moc"
