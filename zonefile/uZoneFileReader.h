@@ -1,0 +1,129 @@
+#pragma once
+
+// Inside the zone data file's reader: the line-by-line reading of a file's content, and the
+// reading of a large file in parts at once (uZoneFileSplit.cpp). Callers include uZoneFile.h.
+
+#include "model/uGlobals.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace zonefile {
+
+// Where the records of one run of consecutive records go as they are read.
+class RecordRun
+{
+public:
+    virtual ~RecordRun() = default;
+    // The record to read the next one into.
+    virtual ZoneRec& next() = 0;
+    // `record`, from next(), is read whole.
+    virtual void finish(ZoneRec& record) = 0;
+};
+
+using NewRun = std::function<std::unique_ptr<RecordRun>()>;
+
+// Keeps every record.
+class KeptRecords : public RecordRun
+{
+public:
+    ZoneRec& next() override { return *records.emplace_back(std::make_unique<ZoneRec>()); }
+    void finish(ZoneRec&) override {}
+
+    std::vector<std::unique_ptr<ZoneRec>> records;
+};
+
+// Hands each record to a sink, reading every record into the same one.
+class SunkRecords : public RecordRun
+{
+public:
+    explicit SunkRecords(std::unique_ptr<ZoneRecordSink> sink) : sink(std::move(sink)) {}
+    ZoneRec& next() override { return m_record; }
+    void finish(ZoneRec& record) override { sink->take(record); }
+
+    std::unique_ptr<ZoneRecordSink> sink;
+
+private:
+    ZoneRec m_record;
+};
+
+// Reads the zone in the bytes of a zone data file. `fileName` only names the file in messages.
+class ZoneFileParser
+{
+public:
+    ZoneFileParser(QByteArrayView content, const QString& fileName);
+
+    Zone parse();
+    std::vector<std::unique_ptr<ZoneRecordSink>> scan(int parts, const NewZoneRecordSink& newSink);
+
+private:
+    // A stretch of a large file that another thread reads from a record header on, up to the
+    // first record at or past `end` (null: the end of the file).
+    struct Part
+    {
+        const char* start = nullptr;
+        const char* end = nullptr;
+        std::unique_ptr<RecordRun> run;
+        bool failed = false;
+        // Where its reading stopped: the line the next record starts with, and the count of
+        // lines it read.
+        QByteArrayView line;
+        const char* next = nullptr;
+        qsizetype lineCount = 0;
+        bool pastEnd = false;
+    };
+
+    // The parallel split, in uZoneFileSplit.cpp.
+    std::vector<std::unique_ptr<RecordRun>> readRuns(int parts, const NewRun& newRun);
+    std::vector<Part> partsAhead(int parts) const;
+    const char* recordStartAfter(const char* from) const;
+    std::vector<std::jthread> startReading(std::vector<Part>& stretches,
+                                           const NewRun& newRun) const;
+    void readPart(Part& part, const std::stop_token& stop) const;
+    QByteArrayView takeOver(const Part& part);
+
+    // Lines and records.
+    QByteArrayView nextLine();
+    bool atEnd() const { return m_next == m_end; }
+    QByteArrayView readRecord(RecordRun& run, QByteArrayView line);
+    void readConstants(ZoneConstants& constants);
+    void readVariables(ZoneRec& record, QByteArrayView firstLine);
+    static void clearVariables(ZoneRec& record);
+    void readUnMetered(ZoneRec& record, QByteArrayView line);
+    void readMetered(ZoneRec& record, QByteArrayView line);
+
+    // Values.
+    QByteArrayView valueOf(QByteArrayView line) const;
+    qsizetype characterLength(QByteArrayView line, qsizetype at) const;
+    QString decode(QByteArrayView bytes);
+    QString textOf(QByteArrayView line) { return decode(valueOf(line)); }
+    void assignText(QString& text, QByteArrayView line);
+    QString descriptionOf(QByteArrayView line);
+    double doubleOf(QByteArrayView line) const;
+    std::int32_t integerOf(QByteArrayView line);
+    static QString quotable(const QString& text);
+    QString location() const;
+
+    const QByteArrayView m_content;
+    const char* m_next;
+    const char* const m_end;
+    const bool m_utf8;
+    const QString& m_fileName;
+    qsizetype m_lineNumber = 0;
+    bool m_pastEnd = false;
+    std::unordered_map<std::string_view, QString> m_descriptions;
+    std::size_t m_lastUnMeteredRuns = 0;
+    std::size_t m_lastMeteredRuns = 0;
+};
+
+} // namespace zonefile
