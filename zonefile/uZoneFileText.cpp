@@ -17,13 +17,13 @@ namespace {
 
 constexpr const char* AnsiCodePage = "windows-1252";
 
+// Decided by the text alone: a character that Windows-1252 cannot hold is encoded as a
+// substitute, which decodes to another character. The converters' own error state is not
+// asked, since it can outlast resetState() and would then carry one text's verdict over to
+// every later one.
 bool fitsAnsi(const QString& text)
 {
-    if (isAscii(QStringView(text)))
-        return true;
-    bool complete = false;
-    const QByteArray bytes = encodeAnsi(text, complete);
-    return complete && decodeAnsi(bytes) == text;
+    return isAscii(QStringView(text)) || decodeAnsi(encodeAnsi(text)) == text;
 }
 
 template <class Item>
@@ -70,13 +70,11 @@ QString decodeAnsi(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
-QByteArray encodeAnsi(QStringView text, bool& complete)
+QByteArray encodeAnsi(QStringView text)
 {
     thread_local QStringEncoder encoder(AnsiCodePage, QStringConverter::Flag::Stateless);
     encoder.resetState();
-    QByteArray bytes = encoder.encode(text);
-    complete = !encoder.hasError();
-    return bytes;
+    return encoder.encode(text);
 }
 
 QString decodeUtf8(QByteArrayView bytes)

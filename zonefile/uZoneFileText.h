@@ -25,7 +25,8 @@ bool isAscii(QStringView text);
 bool isPlainAscii(QStringView text);
 
 QString decodeAnsi(QByteArrayView bytes);
-QByteArray encodeAnsi(QStringView text, bool& complete);
+// A character that Windows-1252 cannot hold becomes the converter's substitute.
+QByteArray encodeAnsi(QStringView text);
 // Unlike QString::fromUtf8, keeps a U+FEFF at the start of a text: the file's own byte order
 // mark is part of line 1 and never decoded.
 QString decodeUtf8(QByteArrayView bytes);

@@ -154,8 +154,7 @@ private:
             if (m_utf8) {
                 put(oneLine.toUtf8());
             } else {
-                bool complete = false;
-                put(encodeAnsi(oneLine, complete));
+                put(encodeAnsi(oneLine));
             }
         }
         endLine();

@@ -94,6 +94,12 @@ QStringList menuItems(const QMenu* menu)
     return items;
 }
 
+QByteArray fileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -413,6 +419,37 @@ private slots:
             QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Edited"));
             QCOMPARE(TheZone().ZoneSaved, written);
         }
+    }
+
+    // A zone that needs UTF-8 must not make the next Windows-1252 zone UTF-8 too.
+    void saveAsKeepsEachZonesEncoding()
+    {
+        const QByteArray rest = "MainsLosses = 40.000\r\nConnectionLosses = 3.000\r\n"
+                                "PropertyLosses = 1.000\r\nActivePopulation = 6.000\r\n"
+                                "UnitNightUse = 10.000\r\nBackgroundPCF = 1.500\r\n"
+                                "BurstPCF = 0.500\r\nUnitESPB = 1.600\r\n";
+        const QByteArray zurich = "[Zone Constants]\r\nZone Name = Z\xFCrich S\xFC"
+                                  "d\r\n" +
+                                  rest;
+        const QByteArray lodz = "\xEF\xBB\xBF[Zone Constants]\r\nZone Name = Łódź\r\n" + rest;
+        const auto write = [this](const QString& name, const QByteArray& bytes) {
+            QFile file(tempFile(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(QStringLiteral("zurich.zmd"), zurich);
+        write(QStringLiteral("lodz.zmd"), lodz);
+        const auto openAndSaveAs = [this](const QString& from, const QString& to) {
+            Prompts::setNextFileName(tempFile(from));
+            run("actOpen");
+            Prompts::setNextFileName(tempFile(to));
+            run("actSave");
+            return fileBytes(tempFile(to));
+        };
+        QCOMPARE(openAndSaveAs(QStringLiteral("zurich.zmd"), QStringLiteral("a1.zmd")), zurich);
+        QCOMPARE(openAndSaveAs(QStringLiteral("lodz.zmd"), QStringLiteral("b.zmd")), lodz);
+        QCOMPARE(openAndSaveAs(QStringLiteral("zurich.zmd"), QStringLiteral("a2.zmd")), zurich);
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
     }
 
     void openOfABadFileKeepsTheZone_data()

@@ -484,6 +484,21 @@ private slots:
         QCOMPARE(ParseZone(content, QString()).Constants.ZoneName, name);
     }
 
+    // Each save decides its own encoding: a zone that needed UTF-8 must not make the next
+    // Windows-1252 zone UTF-8 too.
+    void encodingIsDecidedAfreshForEachZone()
+    {
+        Zone zurich = sampleZone();
+        zurich.Constants.ZoneName = QStringLiteral("Zürich Süd");
+        const QByteArray first = ZoneFileContent(zurich);
+        QVERIFY(first.startsWith("[Zone Constants]\r\nZone Name = Z\xFCrich S\xFC"
+                                 "d\r\n"));
+        Zone lodz = sampleZone();
+        lodz.Constants.ZoneName = QStringLiteral("Łódź");
+        QVERIFY(ZoneFileContent(lodz).startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(ZoneFileContent(zurich), first);
+    }
+
     // A line break inside a text must not split its line and shift the values after it.
     void lineBreakInTextIsWrittenAsSpace()
     {
