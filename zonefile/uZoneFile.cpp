@@ -4,14 +4,20 @@
 #include "zonefile/uZoneFileReader.h"
 #include "zonefile/uZoneFileText.h"
 
+#include "model/uErrors.h"
+
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 using namespace zonefile;
 
@@ -39,11 +45,55 @@ QByteArray readContent(QFile& file)
     return file.readAll();
 }
 
+// The file's descriptor, once it is known to be a regular file (or a symbolic link to one). A
+// device could be read for ever and a FIFO without a writer blocks, so both are refused before
+// a byte is read; the file is opened without blocking to find out what it is.
+int openRegularFile(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status = {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket, for instance, cannot be opened at all.
+        if (::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            failNotRegularFile(fileName, S_ISDIR(status.st_mode));
+        failFileOperation(fileName, error, false);
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        if (error == 0 || !S_ISREG(status.st_mode))
+            failNotRegularFile(fileName, S_ISDIR(status.st_mode));
+        failFileOperation(fileName, error, false);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Opens a regular file that starts as a zone data file.
 void openForReading(QFile& file, const QString& fileName)
 {
+    const int fd = openRegularFile(fileName);
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        failFileOperation(fileName, errno, file, false);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failFileOperation(fileName, errno, false);
+    }
+    constexpr qint64 look = 64 * 1024;
+    requireZoneFileStart(file.peek(look), file.size(), fileName);
+}
+
+// Runs `read`; a file too large for the memory left fails as an unreadable one does.
+template <class Read>
+auto withinMemory(const QString& fileName, Read read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw FileError(
+            QStringLiteral("Not enough memory to read \"%1\"").arg(shownName(fileName)));
+    }
 }
 
 QByteArray wholeContent(QFile& file, const QString& fileName)
@@ -51,7 +101,7 @@ QByteArray wholeContent(QFile& file, const QString& fileName)
     errno = 0;
     QByteArray content = readContent(file);
     if (file.error() != QFileDevice::NoError)
-        failFileOperation(fileName, errno, file, false);
+        failFileOperation(fileName, errno, false, file.errorString());
     file.close();
     return content;
 }
@@ -70,9 +120,11 @@ void ReadZoneFile(const QString& fileName)
 
 Zone LoadZone(const QString& fileName)
 {
-    QFile file(fileName);
-    openForReading(file, fileName);
-    return ParseZone(wholeContent(file, fileName), fileName);
+    return withinMemory(fileName, [&] {
+        QFile file(fileName);
+        openForReading(file, fileName);
+        return ParseZone(wholeContent(file, fileName), fileName);
+    });
 }
 
 std::vector<std::unique_ptr<ZoneRecordSink>> ScanZone(QByteArrayView content,
@@ -85,19 +137,21 @@ std::vector<std::unique_ptr<ZoneRecordSink>> ScanZone(QByteArrayView content,
 std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileName, int parts,
                                                           const NewZoneRecordSink& newSink)
 {
-    // Mapping spares copying the file and the memory to copy it into; below a megabyte that
-    // saves nothing worth a mapping.
-    constexpr qint64 leastMapped = 1 << 20;
-    QFile file(fileName);
-    openForReading(file, fileName);
-    const qint64 size = file.size();
-    if (size >= leastMapped && !file.isSequential()) {
-        if (const uchar* mapped = file.map(0, size)) {
-            const QByteArrayView content(mapped, size);
-            return ScanZone(content, fileName, parts, newSink);
-        }
-        file.close(); // read it instead, with the failed mapping forgotten
+    return withinMemory(fileName, [&] {
+        // Mapping spares copying the file and the memory to copy it into; below a megabyte
+        // that saves nothing worth a mapping.
+        constexpr qint64 leastMapped = 1 << 20;
+        QFile file(fileName);
         openForReading(file, fileName);
-    }
-    return ScanZone(wholeContent(file, fileName), fileName, parts, newSink);
+        const qint64 size = file.size();
+        if (size >= leastMapped) {
+            if (const uchar* mapped = file.map(0, size)) {
+                const QByteArrayView content(mapped, size);
+                return ScanZone(content, fileName, parts, newSink);
+            }
+            file.close(); // read it instead, with the failed mapping forgotten
+            openForReading(file, fileName);
+        }
+        return ScanZone(wholeContent(file, fileName), fileName, parts, newSink);
+    });
 }

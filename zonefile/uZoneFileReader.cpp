@@ -156,7 +156,8 @@ QByteArrayView ZoneFileParser::readRecord(RecordRun& run, QByteArrayView line)
 
 void ZoneFileParser::readConstants(ZoneConstants& constants)
 {
-    nextLine(); // the constants header, whatever it holds
+    requireZoneFileStart(m_content, m_fileName);
+    nextLine(); // the constants header
     constants.ZoneName = textOf(nextLine());
     constants.MainsLosses = doubleOf(nextLine());
     constants.ConnectionLosses = doubleOf(nextLine());

@@ -4,11 +4,10 @@
 #include "model/uGlobals.h"
 
 #include <QDir>
-#include <QFileDevice>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zonefile {
@@ -98,6 +97,42 @@ bool fitsAnsi(const Zone& zone)
     return true;
 }
 
+std::optional<bool> startsAsZoneFile(QByteArrayView start, bool whole)
+{
+    if (start.startsWith(Utf8Bom))
+        start = start.sliced(Utf8Bom.size());
+    const qsizetype lineFeed = start.indexOf('\n');
+    const bool complete = whole || lineFeed >= 0;
+    const QByteArrayView line = (lineFeed >= 0 ? start.first(lineFeed) : start).trimmed();
+    if (!complete && ConstantsHeader.startsWith(line))
+        return std::nullopt;
+    return line == ConstantsHeader;
+}
+
+void requireZoneFileStart(QByteArrayView start, qint64 size, const QString& fileName)
+{
+    if (size == 0) {
+        throw FileError(
+            QStringLiteral("\"%1\" is empty: not a zone data file").arg(shownName(fileName)));
+    }
+    if (startsAsZoneFile(start, start.size() == size) == false) {
+        throw FileError(QStringLiteral("\"%1\" is not a zone data file (it does not start with %2)")
+                            .arg(shownName(fileName), QLatin1String(ConstantsHeader)));
+    }
+}
+
+void requireZoneFileStart(QByteArrayView content, const QString& fileName)
+{
+    // The start tells but for a first line of many blanks: a file of zeros, however large, is
+    // refused at once.
+    constexpr qsizetype enough = 64 * 1024;
+    const QByteArrayView start = content.first(std::min(content.size(), enough));
+    if (!startsAsZoneFile(start, start.size() == content.size()).has_value())
+        requireZoneFileStart(content, content.size(), fileName);
+    else
+        requireZoneFileStart(start, content.size(), fileName);
+}
+
 QString shownName(const QString& fileName)
 {
     return QDir::toNativeSeparators(fileName);
@@ -116,6 +151,8 @@ QString systemMessage(int error, bool writing)
     case EISDIR:
     case ETXTBSY:
         return QStringLiteral("File access denied");
+    case ELOOP:
+        return qt_error_string(error);
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("Disk full");
@@ -127,12 +164,17 @@ QString systemMessage(int error, bool writing)
     }
 }
 
-void failFileOperation(const QString& fileName, int error, const QFileDevice& file, bool writing)
+void failNotRegularFile(const QString& fileName, bool folder)
 {
-    // Qt refuses a folder itself, without a system error number.
-    if (error == 0 && QFileInfo(fileName).isDir())
-        error = EISDIR;
-    const QString reason = error != 0 ? systemMessage(error, writing) : file.errorString();
+    const QString format = folder ? QStringLiteral("\"%1\" is a folder")
+                                  : QStringLiteral("\"%1\" is not a regular file");
+    throw FileError(format.arg(shownName(fileName)));
+}
+
+void failFileOperation(const QString& fileName, int error, bool writing, const QString& otherwise)
+{
+    const QString reason =
+        error != 0 || otherwise.isEmpty() ? systemMessage(error, writing) : otherwise;
     const QString format = writing ? QStringLiteral("Cannot write \"%1\": %2")
                                    : QStringLiteral("Cannot read \"%1\": %2");
     throw FileError(format.arg(shownName(fileName), reason));

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringView>
 
-class QFileDevice;
+#include <optional>
+
 struct Zone;
 
 namespace zonefile {
@@ -35,15 +36,32 @@ QString decodeUtf8(QByteArrayView bytes);
 // the file is written as UTF-8.
 bool fitsAnsi(const Zone& zone);
 
+// Whether `start`, the first bytes of a file, begins with the zone constants header line, as
+// every zone data file does; a byte order mark and blanks around the header are allowed.
+// `whole`: `start` is the whole file. Nothing when `start` ends inside a first line that could
+// still turn out to be the header.
+std::optional<bool> startsAsZoneFile(QByteArrayView start, bool whole);
+
+// Throws the FileError for `content`, a whole file, when it is empty or does not start as a
+// zone data file.
+void requireZoneFileStart(QByteArrayView content, const QString& fileName);
+
+// The same for the file's first `start` bytes, when they already tell; `size` is its size.
+void requireZoneFileStart(QByteArrayView start, qint64 size, const QString& fileName);
+
 // The file name as the messages show it.
 QString shownName(const QString& fileName);
 
 // The runtime's message for a failed file operation, from the system's error number.
 QString systemMessage(int error, bool writing);
 
+// Throws the FileError for a folder, a device, a FIFO or the like where a zone data file was
+// expected.
+[[noreturn]] void failNotRegularFile(const QString& fileName, bool folder);
+
 // Throws the FileError of a failed read or write of `fileName`: the system's message for
-// `error`, or the file's own when there is no error number.
-[[noreturn]] void failFileOperation(const QString& fileName, int error, const QFileDevice& file,
-                                    bool writing);
+// `error`, or `otherwise` when there is no error number.
+[[noreturn]] void failFileOperation(const QString& fileName, int error, bool writing,
+                                    const QString& otherwise = QString());
 
 } // namespace zonefile

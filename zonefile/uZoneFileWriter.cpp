@@ -5,7 +5,11 @@
 #include "model/uValueText.h"
 #include "zonefile/uZoneFileText.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -183,6 +187,25 @@ private:
     qsizetype m_used = 0;
 };
 
+// Why a save could not even start.
+[[noreturn]] void failSaveStart(const QString& fileName, int error, const QSaveFile& file)
+{
+    const QFileInfo target(fileName);
+    if (target.isDir())
+        failNotRegularFile(fileName, true);
+    // The file itself may be writable while its folder takes no new file; the save, which
+    // writes a new file beside the old one first, cannot go on then.
+    const bool denied = error == EACCES || error == EPERM;
+    if (denied && target.exists() && ::access(QFile::encodeName(fileName).constData(), W_OK) == 0) {
+        throw FileError(
+            QStringLiteral("Cannot write \"%1\": a temporary file cannot be created in the folder "
+                           "\"%2\" (%3)")
+                .arg(shownName(fileName), shownName(target.absolutePath()),
+                     systemMessage(error, true)));
+    }
+    failFileOperation(fileName, error, true, file.errorString());
+}
+
 } // namespace
 
 void WriteZone(const Zone& zone, const std::function<void(QByteArrayView)>& sink)
@@ -211,14 +234,14 @@ void SaveZone(const Zone& zone, const QString& fileName)
     QSaveFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failFileOperation(fileName, errno, file, true);
+        failSaveStart(fileName, errno, file);
     WriteZone(zone, [&](QByteArrayView bytes) {
         errno = 0;
         // A short write is no error to QFileDevice: check the count.
         if (file.write(bytes.data(), bytes.size()) != bytes.size())
-            failFileOperation(fileName, errno, file, true);
+            failFileOperation(fileName, errno, true, file.errorString());
     });
     errno = 0;
     if (!file.commit())
-        failFileOperation(fileName, errno, file, true);
+        failFileOperation(fileName, errno, true, file.errorString());
 }

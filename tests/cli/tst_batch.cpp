@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <charconv>
+#include <sys/stat.h>
 
 // korvane-batch, run as a process.
 class TestBatch : public QObject
@@ -128,6 +129,34 @@ private slots:
         QVERIFY2(errors[1].startsWith(bad + ": ") &&
                      errors[1].endsWith("''15x0'' is not a valid integer value"),
                  qPrintable(errors[1]));
+    }
+
+    // A device would be read for ever and a FIFO without a writer would block; neither, nor a
+    // file that does not start as a zone file, may pass for an empty zone.
+    void whatIsNoZoneFileIsReported()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.zmd"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString empty = dir.filePath(QStringLiteral("empty.zmd"));
+        const QString csv = dir.filePath(QStringLiteral("lines.csv"));
+        QFile(empty).open(QIODevice::WriteOnly);
+        QFile lines(csv);
+        QVERIFY(lines.open(QIODevice::WriteOnly) && lines.write("file,record\nnorth.zmd,1\n") > 0);
+        lines.close();
+        const QString good = fixture("worked.zmd");
+
+        const Outcome outcome = batch({"results", good, "/dev/zero", fifo, empty, csv, good});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.lines.size(), 5);
+        QVERIFY(outcome.lines[4].startsWith(good + ",2,"));
+        QCOMPARE(outcome.error.trimmed().split(u'\n'),
+                 QStringList({"/dev/zero: \"/dev/zero\" is not a regular file",
+                              fifo + ": \"" + fifo + "\" is not a regular file",
+                              empty + ": \"" + empty + "\" is empty: not a zone data file",
+                              csv + ": \"" + csv +
+                                  "\" is not a zone data file (it does not start with [Zone "
+                                  "Constants])"}));
     }
 
     void jobsKeepTheOrderOfTheFiles()

@@ -455,12 +455,21 @@ private slots:
     void openOfABadFileKeepsTheZone_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("missing") << tempFile(QStringLiteral("missing.zmd"));
-        QTest::newRow("bad integer") << QStringLiteral(KORVANE_FIXTURES "/main_badinteger.zmd");
+        QTest::addColumn<QString>("message"); // the end of the error box's text
+        QTest::newRow("missing") << tempFile(QStringLiteral("missing.zmd")) << "File not found.";
+        QTest::newRow("bad integer") << QStringLiteral(KORVANE_FIXTURES "/main_badinteger.zmd")
+                                     << "is not a valid integer value.";
+        QTest::newRow("a device") << "/dev/zero"
+                                  << "\"/dev/zero\" is not a regular file.";
+        QTest::newRow("a folder") << QStringLiteral(KORVANE_FIXTURES) << "\" is a folder.";
+        QTest::newRow("an empty file")
+            << tempFile(QStringLiteral("empty.zmd")) << "is empty: not a zone data file.";
     }
     void openOfABadFileKeepsTheZone()
     {
         QFETCH(QString, fileName);
+        QFETCH(QString, message);
+        QFile(tempFile(QStringLiteral("empty.zmd"))).open(QIODevice::WriteOnly);
         showRecords(2);
         TheZone().Constants.ZoneName = QStringLiteral("Kept");
         frmMain->RefreshView();
@@ -469,6 +478,7 @@ private slots:
         Prompts::setNextFileName(fileName);
         run("actOpen");
         QCOMPARE(Prompts::shownMessages().size(), 1); // the error box
+        QVERIFY2(Prompts::lastMessage().endsWith(message), qPrintable(Prompts::lastMessage()));
         QCOMPARE(FirstZone(), first);
         QCOMPARE(TheZone().RecordCount(), 2);
         QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Kept"));
