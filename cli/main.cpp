@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <csignal>
-#include <unistd.h>
-
 namespace {
 
 const char* const usage =
@@ -151,30 +148,10 @@ int dispatch(const QStringList& arguments)
     return usageError(QStringLiteral("unknown command '%1'.").arg(command));
 }
 
-// A large zone file is mapped into memory while it is read: should another program cut it
-// short meanwhile, reading past its new end raises SIGBUS. Say so and fail instead of
-// crashing.
-extern "C" void onBusError(int)
-{
-    static const char message[] = "korvane-batch: a zone file was cut short by another program "
-                                  "while it was being read.\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(1);
-}
-
-void failOnBusError()
-{
-    struct sigaction action = {};
-    action.sa_handler = onBusError;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    failOnBusError();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-batch"));
     const int exitCode = dispatch(QCoreApplication::arguments());

@@ -1,6 +1,7 @@
 #include "zonefile/uZoneFile.h"
 
 #include "model/uGlobals.h"
+#include "zonefile/uMappedFile.h"
 #include "zonefile/uZoneFileReader.h"
 #include "zonefile/uZoneFileText.h"
 
@@ -146,10 +147,14 @@ std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileNam
         const qint64 size = file.size();
         if (size >= leastMapped) {
             if (const uchar* mapped = file.map(0, size)) {
-                const QByteArrayView content(mapped, size);
-                return ScanZone(content, fileName, parts, newSink);
+                const WatchedMapping watch(mapped, size);
+                if (watch.watching()) {
+                    const QByteArrayView content(mapped, size);
+                    return ZoneFileParser(content, fileName, &watch.cutShort())
+                        .scan(parts, newSink);
+                }
             }
-            file.close(); // read it instead, with the failed mapping forgotten
+            file.close(); // read it instead, with the mapping forgotten
             openForReading(file, fileName);
         }
         return ScanZone(wholeContent(file, fileName), fileName, parts, newSink);

@@ -86,9 +86,10 @@ bool plainDecimal(QByteArrayView text, double& value)
 
 } // namespace
 
-ZoneFileParser::ZoneFileParser(QByteArrayView content, const QString& fileName)
+ZoneFileParser::ZoneFileParser(QByteArrayView content, const QString& fileName,
+                               const std::atomic<bool>* cutShort)
     : m_content(content), m_next(content.data()), m_end(content.data() + content.size()),
-      m_utf8(content.startsWith(Utf8Bom)), m_fileName(fileName)
+      m_utf8(content.startsWith(Utf8Bom)), m_fileName(fileName), m_cutShort(cutShort)
 {}
 
 Zone ZoneFileParser::parse()
@@ -134,6 +135,12 @@ QByteArrayView ZoneFileParser::nextLine()
     m_next = lineFeed ? lineFeed + 1 : m_end;
     if (stop != start && stop[-1] == '\r')
         --stop;
+    // What was read since the file was cut short is zeros.
+    if (m_cutShort && m_cutShort->load(std::memory_order_relaxed)) {
+        throw FileError(QStringLiteral("Cannot read \"%1\": the file was cut short by another "
+                                       "program while it was being read")
+                            .arg(shownName(m_fileName)));
+    }
     return QByteArrayView(start, stop - start);
 }
 

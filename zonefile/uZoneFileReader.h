@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,10 +59,12 @@ private:
 };
 
 // Reads the zone in the bytes of a zone data file. `fileName` only names the file in messages.
+// `cutShort`, for a mapped file, becomes true should the file be cut short while it is read.
 class ZoneFileParser
 {
 public:
-    ZoneFileParser(QByteArrayView content, const QString& fileName);
+    ZoneFileParser(QByteArrayView content, const QString& fileName,
+                   const std::atomic<bool>* cutShort = nullptr);
 
     Zone parse();
     std::vector<std::unique_ptr<ZoneRecordSink>> scan(int parts, const NewZoneRecordSink& newSink);
@@ -119,6 +122,7 @@ private:
     const char* const m_end;
     const bool m_utf8;
     const QString& m_fileName;
+    const std::atomic<bool>* const m_cutShort;
     qsizetype m_lineNumber = 0;
     bool m_pastEnd = false;
     std::unordered_map<std::string_view, QString> m_descriptions;

@@ -103,7 +103,7 @@ std::vector<std::jthread> ZoneFileParser::startReading(std::vector<Part>& stretc
 void ZoneFileParser::readPart(Part& part, const std::stop_token& stop) const
 {
     try {
-        ZoneFileParser reader(m_content, m_fileName);
+        ZoneFileParser reader(m_content, m_fileName, m_cutShort);
         reader.m_next = part.start;
         QByteArrayView line = reader.nextLine();
         while (!reader.atEnd() && (!part.end || line.data() < part.end)) {
