@@ -25,6 +25,8 @@ const char* const help =
     "                file,record,reference,date,aznp,measured_min_nf,mains_length,connections,\n"
     "                properties,population,background_losses,normal_night_use,expected_nf,\n"
     "                excess_nf,espb\n"
+    "                A result without a real value (a negative AZNP with a non-whole\n"
+    "                exponent, an overflow) is an empty field.\n"
     "                A file that cannot be read is reported on standard error as\n"
     "                \"FILE: message\"; the other files are still processed.\n"
     "  sensitivity   The 50,000-trial burst sensitivity analysis of one record: 16 lines\n"

@@ -30,6 +30,11 @@ constexpr int RowGap = 8;
 const QString NoRecordMessage =
     QStringLiteral("The zone has no measurement records, so nothing was stored.");
 
+// Stored all the same: the user may mean it.
+const QString AznpWarning = QStringLiteral(
+    "The AZNP saved is 0 or less. The burst count is then 0, and the background losses may "
+    "have no real value (shown as n/a).");
+
 // The narrowest width at which `text` wraps to at most two lines.
 int twoLineWidth(const QFontMetrics& metrics, const QString& text)
 {
@@ -179,6 +184,8 @@ void TfrmZoneVariables::SaveBtnClick()
     record->NumProperties = IntegerValue(ZeroIfEmpty(Properties->text()));
     record->Population = IntegerValue(ZeroIfEmpty(Pop->text()));
     zone.ZoneSaved = false;
+    if (record->AZNP <= 0)
+        Prompts::warn(this, AznpWarning);
     hide();
 }
 

@@ -159,6 +159,26 @@ private slots:
                                   "Constants])"}));
     }
 
+    // A result without a real value is stored as 0 but written as an empty field.
+    void resultWithoutRealValueIsAnEmptyField()
+    {
+        QFile worked(fixture("worked.zmd"));
+        QVERIFY(worked.open(QIODevice::ReadOnly));
+        QByteArray content = worked.readAll();
+        content.replace("MeasuredAZNP = 45.000", "MeasuredAZNP = -20.000");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("negative.zmd"));
+        QFile negative(file);
+        QVERIFY(negative.open(QIODevice::WriteOnly) && negative.write(content) == content.size());
+        negative.close();
+
+        const Outcome outcome = batch({"results", file});
+        QCOMPARE(outcome.exitCode, 0);
+        const QStringList fields = outcome.lines[1].split(u',');
+        QCOMPARE(fields.size(), 15);
+        QCOMPARE(fields.mid(10), (QStringList{"", "5.3", "", "", "0"}));
+    }
+
     void jobsKeepTheOrderOfTheFiles()
     {
         QTemporaryDir dir;
