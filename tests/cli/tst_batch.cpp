@@ -286,7 +286,30 @@ private slots:
                                        fixture("bad_ranges.csv"), "--seed", "1"});
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(outcome.lines.isEmpty());
-        QCOMPARE(outcome.error, QStringLiteral("'abc' is not a valid floating point value\n"));
+        QCOMPARE(outcome.error, fixture("bad_ranges.csv") +
+                                    ", line 4 (Background PCF, Max): 'abc' is not a valid "
+                                    "floating point value\n");
+    }
+
+    // 1.2 times the unit ESPB does not fit in a double: the default range of its row cannot be
+    // written, and the message says which constant is to blame.
+    void defaultRangeThatOverflows()
+    {
+        QFile worked(fixture("worked.zmd"));
+        QVERIFY(worked.open(QIODevice::ReadOnly));
+        QByteArray content = worked.readAll();
+        content.replace("UnitESPB = 1.600", "UnitESPB = 1.7e308");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("huge.zmd"));
+        QFile huge(file);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write(content) == content.size());
+        huge.close();
+
+        const Outcome outcome = batch({"sensitivity", file, "--seed", "1"});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.lines.isEmpty());
+        QCOMPARE(outcome.error, file + ", record 1: The default range of Unit ESPB overflows: the "
+                                       "zone constant UnitESPB (1.7e+308) is too large\n");
     }
 
     void recordBeyondTheFile()
