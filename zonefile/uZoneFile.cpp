@@ -130,9 +130,10 @@ Zone LoadZone(const QString& fileName)
 
 std::vector<std::unique_ptr<ZoneRecordSink>> ScanZone(QByteArrayView content,
                                                       const QString& fileName, int parts,
-                                                      const NewZoneRecordSink& newSink)
+                                                      const NewZoneRecordSink& newSink,
+                                                      qsizetype leastPart)
 {
-    return ZoneFileParser(content, fileName).scan(parts, newSink);
+    return ZoneFileParser(content, fileName, nullptr, leastPart).scan(parts, newSink);
 }
 
 std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileName, int parts,

@@ -87,9 +87,10 @@ bool plainDecimal(QByteArrayView text, double& value)
 } // namespace
 
 ZoneFileParser::ZoneFileParser(QByteArrayView content, const QString& fileName,
-                               const std::atomic<bool>* cutShort)
+                               const std::atomic<bool>* cutShort, qsizetype leastPart)
     : m_content(content), m_next(content.data()), m_end(content.data() + content.size()),
-      m_utf8(content.startsWith(Utf8Bom)), m_fileName(fileName), m_cutShort(cutShort)
+      m_utf8(content.startsWith(Utf8Bom)), m_fileName(fileName), m_cutShort(cutShort),
+      m_leastPart(std::max<qsizetype>(leastPart, 1))
 {}
 
 Zone ZoneFileParser::parse()

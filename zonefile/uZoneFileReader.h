@@ -63,8 +63,10 @@ private:
 class ZoneFileParser
 {
 public:
+    // `leastPart`: the least size of a part of the file read on a thread of its own.
     ZoneFileParser(QByteArrayView content, const QString& fileName,
-                   const std::atomic<bool>* cutShort = nullptr);
+                   const std::atomic<bool>* cutShort = nullptr,
+                   qsizetype leastPart = DefaultLeastPart);
 
     Zone parse();
     std::vector<std::unique_ptr<ZoneRecordSink>> scan(int parts, const NewZoneRecordSink& newSink);
@@ -123,6 +125,7 @@ private:
     const bool m_utf8;
     const QString& m_fileName;
     const std::atomic<bool>* const m_cutShort;
+    const qsizetype m_leastPart;
     qsizetype m_lineNumber = 0;
     bool m_pastEnd = false;
     std::unordered_map<std::string_view, QString> m_descriptions;

@@ -48,9 +48,8 @@ std::vector<std::unique_ptr<RecordRun>> ZoneFileParser::readRuns(int parts, cons
 // when it is large enough to be worth reading in parts.
 std::vector<ZoneFileParser::Part> ZoneFileParser::partsAhead(int parts) const
 {
-    constexpr std::ptrdiff_t leastPart = 4 << 20;
     const std::ptrdiff_t size = m_end - m_next;
-    const auto count = std::clamp<std::ptrdiff_t>(size / leastPart, 1, std::max(parts, 1));
+    const auto count = std::clamp<std::ptrdiff_t>(size / m_leastPart, 1, std::max(parts, 1));
     std::vector<Part> stretches;
     for (std::ptrdiff_t k = 1; k < count; ++k) {
         const char* const start = recordStartAfter(m_next + size * k / count);
@@ -103,7 +102,7 @@ std::vector<std::jthread> ZoneFileParser::startReading(std::vector<Part>& stretc
 void ZoneFileParser::readPart(Part& part, const std::stop_token& stop) const
 {
     try {
-        ZoneFileParser reader(m_content, m_fileName, m_cutShort);
+        ZoneFileParser reader(m_content, m_fileName, m_cutShort, m_leastPart);
         reader.m_next = part.start;
         QByteArrayView line = reader.nextLine();
         while (!reader.atEnd() && (!part.end || line.data() < part.end)) {

@@ -59,6 +59,16 @@ private:
         return found;
     }
 
+    // Writes worked.zmd with the line `from` changed to `to` as `fileName`.
+    static void writeWorkedWith(const QString& fileName, const char* from, const char* to)
+    {
+        QFile worked(fixture("worked.zmd"));
+        QVERIFY(worked.open(QIODevice::ReadOnly));
+        const QByteArray content = worked.readAll().replace(from, to);
+        QFile changed(fileName);
+        QVERIFY(changed.open(QIODevice::WriteOnly) && changed.write(content) == content.size());
+    }
+
     static const QString header;
 
 private slots:
@@ -162,15 +172,9 @@ private slots:
     // A result without a real value is stored as 0 but written as an empty field.
     void resultWithoutRealValueIsAnEmptyField()
     {
-        QFile worked(fixture("worked.zmd"));
-        QVERIFY(worked.open(QIODevice::ReadOnly));
-        QByteArray content = worked.readAll();
-        content.replace("MeasuredAZNP = 45.000", "MeasuredAZNP = -20.000");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("negative.zmd"));
-        QFile negative(file);
-        QVERIFY(negative.open(QIODevice::WriteOnly) && negative.write(content) == content.size());
-        negative.close();
+        writeWorkedWith(file, "MeasuredAZNP = 45.000", "MeasuredAZNP = -20.000");
 
         const Outcome outcome = batch({"results", file});
         QCOMPARE(outcome.exitCode, 0);
@@ -295,15 +299,9 @@ private slots:
     // written, and the message says which constant is to blame.
     void defaultRangeThatOverflows()
     {
-        QFile worked(fixture("worked.zmd"));
-        QVERIFY(worked.open(QIODevice::ReadOnly));
-        QByteArray content = worked.readAll();
-        content.replace("UnitESPB = 1.600", "UnitESPB = 1.7e308");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("huge.zmd"));
-        QFile huge(file);
-        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write(content) == content.size());
-        huge.close();
+        writeWorkedWith(file, "UnitESPB = 1.600", "UnitESPB = 1.7e308");
 
         const Outcome outcome = batch({"sensitivity", file, "--seed", "1"});
         QCOMPARE(outcome.exitCode, 1);

@@ -27,6 +27,20 @@ class TestCalc : public QObject
         return record;
     }
 
+    // The worked example at `aznp`, computed with the constants given and the defaults.
+    static std::unique_ptr<ZoneRec> calculated(double aznp, double backgroundPcf, double burstPcf,
+                                               double unitEspb = ZoneConstants().UnitESPB)
+    {
+        auto record = example();
+        record->AZNP = aznp;
+        ZoneConstants constants;
+        constants.BackgroundPCF = backgroundPcf;
+        constants.BurstPCF = burstPcf;
+        constants.UnitESPB = unitEspb;
+        CalcResults(*record, constants);
+        return record;
+    }
+
     static void compare4(double actual, double expected)
     {
         QVERIFY2(std::fabs(actual - expected) < 0.00005,
@@ -124,12 +138,7 @@ private slots:
         QFETCH(double, aznp);
         QFETCH(double, backgroundPcf);
         QFETCH(double, burstPcf);
-        auto record = example();
-        record->AZNP = aznp;
-        ZoneConstants constants;
-        constants.BackgroundPCF = backgroundPcf;
-        constants.BurstPCF = burstPcf;
-        CalcResults(*record, constants);
+        const auto record = calculated(aznp, backgroundPcf, burstPcf);
         QCOMPARE(record->CalcBackLoss, 0.0);
         compare4(record->ExpectNF, 5.3);
         QVERIFY(std::isfinite(record->ESPB));
@@ -166,13 +175,7 @@ private slots:
         QFETCH(double, unitEspb);
         QFETCH(int, background);
         QFETCH(int, bursts);
-        auto record = example();
-        record->AZNP = aznp;
-        ZoneConstants constants;
-        constants.BackgroundPCF = backgroundPcf;
-        constants.BurstPCF = burstPcf;
-        constants.UnitESPB = unitEspb;
-        CalcResults(*record, constants);
+        const auto record = calculated(aznp, backgroundPcf, burstPcf, unitEspb);
         const ResultGaps& gaps = record->Gaps;
         QCOMPARE(int(gaps.NormNightUse), int(NoValue::None));
         QCOMPARE(int(gaps.CalcBackLoss), background);

@@ -30,13 +30,14 @@ struct Scan
     QString error;
 };
 
-Scan scan(const QByteArray& content, int parts)
+Scan scan(const QByteArray& content, int parts, qsizetype leastPart = DefaultLeastPart)
 {
     Scan result;
     try {
         auto sinks = ScanZone(
             content, QStringLiteral("zone.zmd"), parts,
-            [](const ZoneConstants& constants) { return std::make_unique<ZoneCopy>(constants); });
+            [](const ZoneConstants& constants) { return std::make_unique<ZoneCopy>(constants); },
+            leastPart);
         result.sinks = int(sinks.size());
         for (auto& sink : sinks) {
             Zone& part = static_cast<ZoneCopy&>(*sink).zone;
@@ -82,9 +83,10 @@ class TestZoneScan : public QObject
         return content;
     }
 
-    void compareWithParse(const QByteArray& content, int parts)
+    void compareWithParse(const QByteArray& content, int parts,
+                          qsizetype leastPart = DefaultLeastPart)
     {
-        const Scan scanned = scan(content, parts);
+        const Scan scanned = scan(content, parts, leastPart);
         QVERIFY2(scanned.error.isEmpty(), qPrintable(scanned.error));
         const Zone parsed = ParseZone(content, QStringLiteral("zone.zmd"));
         QCOMPARE(scanned.zone.RecordCount(), parsed.RecordCount());
@@ -112,6 +114,9 @@ private slots:
     {
         QFETCH(QString, file);
         compareWithParse(fileBytes(fixture(file)), 4);
+        // In parts however small, as fuzzing reads them.
+        for (int parts = 2; parts <= 4; ++parts)
+            compareWithParse(fileBytes(fixture(file)), parts, 1);
     }
 
     void recordWithoutVariablesAfterOneWith()
