@@ -20,7 +20,7 @@ struct WatchedMapping::Slot
 namespace {
 
 // More files than this are never read at once (korvane-batch reads as many as it has cores).
-std::array<WatchedMapping::Slot, 64> slots;
+std::array<WatchedMapping::Slot, 64> watchedSlots;
 
 struct sigaction previousAction = {};
 
@@ -28,7 +28,7 @@ struct sigaction previousAction = {};
 void onBusError(int, siginfo_t* info, void*)
 {
     const auto* address = static_cast<const char*>(info->si_addr);
-    for (WatchedMapping::Slot& slot : slots) {
+    for (WatchedMapping::Slot& slot : watchedSlots) {
         const char* const begin = slot.begin.load(std::memory_order_acquire);
         const char* const end = slot.end.load(std::memory_order_acquire);
         if (!begin || address < begin || address >= end)
@@ -65,7 +65,7 @@ void installHandler()
 WatchedMapping::WatchedMapping(const uchar* data, qint64 size)
 {
     installHandler();
-    for (Slot& slot : slots) {
+    for (Slot& slot : watchedSlots) {
         bool expected = false;
         if (slot.taken.compare_exchange_strong(expected, true)) {
             m_slot = &slot;
