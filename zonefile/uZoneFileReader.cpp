@@ -122,27 +122,11 @@ std::vector<std::unique_ptr<ZoneRecordSink>> ZoneFileParser::scan(int parts,
     return sinks;
 }
 
-// The next line without its CR LF or LF; past the last line, an empty line.
-QByteArrayView ZoneFileParser::nextLine()
+void ZoneFileParser::failCutShort() const
 {
-    ++m_lineNumber;
-    if (atEnd()) {
-        m_pastEnd = true;
-        return {};
-    }
-    const char* start = m_next;
-    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', m_end - start));
-    const char* stop = lineFeed ? lineFeed : m_end;
-    m_next = lineFeed ? lineFeed + 1 : m_end;
-    if (stop != start && stop[-1] == '\r')
-        --stop;
-    // What was read since the file was cut short is zeros.
-    if (m_cutShort && m_cutShort->load(std::memory_order_relaxed)) {
-        throw FileError(QStringLiteral("Cannot read \"%1\": the file was cut short by another "
-                                       "program while it was being read")
-                            .arg(shownName(m_fileName)));
-    }
-    return QByteArrayView(start, stop - start);
+    throw FileError(QStringLiteral("Cannot read \"%1\": the file was cut short by another program "
+                                   "while it was being read")
+                        .arg(shownName(m_fileName)));
 }
 
 // Reads the record that starts with `line`; returns the line after the next header.
@@ -208,14 +192,14 @@ void ZoneFileParser::clearVariables(ZoneRec& record)
 void ZoneFileParser::readUnMetered(ZoneRec& record, QByteArrayView line)
 {
     auto& items = record.UnMetered;
-    items.clear();
+    items.clear(m_spareUnMetered);
     items.reserveRuns(m_lastUnMeteredRuns);
     while (!sameLine(line, MeteredHeader)) {
         UnmeteredRec item;
         item.Description = descriptionOf(line);
         item.NumOff = integerOf(nextLine());
         item.Use = doubleOf(nextLine());
-        items.appendShared(std::move(item));
+        items.appendShared(std::move(item), m_spareUnMetered);
         line = nextLine();
     }
     m_lastUnMeteredRuns = items.runCount();
@@ -225,13 +209,13 @@ void ZoneFileParser::readUnMetered(ZoneRec& record, QByteArrayView line)
 void ZoneFileParser::readMetered(ZoneRec& record, QByteArrayView line)
 {
     auto& items = record.Metered;
-    items.clear();
+    items.clear(m_spareMetered);
     items.reserveRuns(m_lastMeteredRuns);
     while (!sameLine(line, VariablesHeader) && !atEnd()) {
         MeteredRec item;
         item.Description = descriptionOf(line);
         item.Use = doubleOf(nextLine());
-        items.appendShared(std::move(item));
+        items.appendShared(std::move(item), m_spareMetered);
         line = nextLine();
     }
     m_lastMeteredRuns = items.runCount();
@@ -239,7 +223,7 @@ void ZoneFileParser::readMetered(ZoneRec& record, QByteArrayView line)
 
 // The value part of a "Key = value" line: everything from the second character after the
 // first "="; a line without "=" loses its first character.
-QByteArrayView ZoneFileParser::valueOf(QByteArrayView line) const
+inline QByteArrayView ZoneFileParser::valueOf(QByteArrayView line) const
 {
     if (line.isEmpty())
         return {};
@@ -251,7 +235,7 @@ QByteArrayView ZoneFileParser::valueOf(QByteArrayView line) const
     return line.sliced(start);
 }
 
-qsizetype ZoneFileParser::characterLength(QByteArrayView line, qsizetype at) const
+inline qsizetype ZoneFileParser::characterLength(QByteArrayView line, qsizetype at) const
 {
     qsizetype length = 1;
     if (m_utf8)
@@ -270,7 +254,7 @@ QString ZoneFileParser::decode(QByteArrayView bytes)
 }
 
 // The same as `text = textOf(line)`, but an ASCII text goes into the string's own memory.
-void ZoneFileParser::assignText(QString& text, QByteArrayView line)
+inline void ZoneFileParser::assignText(QString& text, QByteArrayView line)
 {
     const QByteArrayView bytes = valueOf(line);
     if (bytes.isEmpty() || !isAscii(bytes)) {
@@ -284,7 +268,7 @@ void ZoneFileParser::assignText(QString& text, QByteArrayView line)
 
 // The same uses come back record after record: each distinct description is decoded once
 // (up to a limit) and the items share its text.
-QString ZoneFileParser::descriptionOf(QByteArrayView line)
+inline QString ZoneFileParser::descriptionOf(QByteArrayView line)
 {
     constexpr std::size_t mostShared = 4096;
     const QByteArrayView bytes = valueOf(line);
@@ -297,7 +281,7 @@ QString ZoneFileParser::descriptionOf(QByteArrayView line)
     return text;
 }
 
-double ZoneFileParser::doubleOf(QByteArrayView line) const
+inline double ZoneFileParser::doubleOf(QByteArrayView line) const
 {
     const QByteArrayView text = valueOf(line);
     double value = 0;
@@ -313,7 +297,7 @@ double ZoneFileParser::doubleOf(QByteArrayView line) const
     return FloatValue(QStringView(buffer, text.size()));
 }
 
-std::int32_t ZoneFileParser::integerOf(QByteArrayView line)
+inline std::int32_t ZoneFileParser::integerOf(QByteArrayView line)
 {
     const QByteArrayView text = valueOf(line);
     std::int32_t value = 0;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -98,7 +99,26 @@ private:
     QByteArrayView takeOver(const Part& part);
 
     // Lines and records.
-    QByteArrayView nextLine();
+    // The next line without its CR LF or LF; past the last line, an empty line.
+    QByteArrayView nextLine()
+    {
+        ++m_lineNumber;
+        if (atEnd()) {
+            m_pastEnd = true;
+            return {};
+        }
+        const char* start = m_next;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', m_end - start));
+        const char* stop = lineFeed ? lineFeed : m_end;
+        m_next = lineFeed ? lineFeed + 1 : m_end;
+        if (stop != start && stop[-1] == '\r')
+            --stop;
+        // What was read since the file was cut short is zeros.
+        if (m_cutShort && m_cutShort->load(std::memory_order_relaxed))
+            failCutShort();
+        return QByteArrayView(start, stop - start);
+    }
+    [[noreturn]] void failCutShort() const;
     bool atEnd() const { return m_next == m_end; }
     QByteArrayView readRecord(RecordRun& run, QByteArrayView line);
     void readConstants(ZoneConstants& constants);
@@ -107,7 +127,7 @@ private:
     void readUnMetered(ZoneRec& record, QByteArrayView line);
     void readMetered(ZoneRec& record, QByteArrayView line);
 
-    // Values.
+    // Values; defined inline in uZoneFileReader.cpp, the one file that uses them.
     QByteArrayView valueOf(QByteArrayView line) const;
     qsizetype characterLength(QByteArrayView line, qsizetype at) const;
     QString decode(QByteArrayView bytes);
@@ -131,6 +151,9 @@ private:
     std::unordered_map<std::string_view, QString> m_descriptions;
     std::size_t m_lastUnMeteredRuns = 0;
     std::size_t m_lastMeteredRuns = 0;
+    // The items of a record read into one used before are read into the same storage.
+    UseList<UnmeteredRec>::Spare m_spareUnMetered;
+    UseList<MeteredRec>::Spare m_spareMetered;
 };
 
 } // namespace zonefile
