@@ -15,6 +15,18 @@ namespace {
 const char* const overflowMessage = "Floating point overflow";
 const char* const invalidOperationMessage = "Invalid floating point operation";
 
+// What overflowed in a trial, named by the rows it is made of.
+const char* const backgroundFactorOverflow = "AZNP / 50 raised to Background PCF is too large";
+const char* const backgroundLossesOverflow = "the background losses are too large";
+const char* const burstFactorOverflow = "AZNP / 50 raised to Burst PCF is too large";
+const char* const divisorOverflow = "Unit ESPB times the burst pressure factor is too large";
+const char* const burstOverflow = "the burst count is too large";
+
+QString overflowIn(const char* what)
+{
+    return QString::fromLatin1(overflowMessage) + QStringLiteral(": ") + QString::fromLatin1(what);
+}
+
 // How a computation went: fine, dropped with its trial (division by zero, invalid operation),
 // or ending the run (overflow).
 enum class Fault { None, Drop, Overflow };
@@ -36,7 +48,8 @@ struct RowRange
 
 constexpr double narrowLimit = 1e150;
 
-RowRange makeRange(double a, double b, double c)
+// `row`: the row the range belongs to, for the message of a range too wide; 0 for none.
+RowRange makeRange(double a, double b, double c, int row)
 {
     RowRange range;
     range.a = a;
@@ -44,7 +57,9 @@ RowRange makeRange(double a, double b, double c)
     range.h = b - a;
     range.g = c - a;
     if (!std::isfinite(range.h) || !std::isfinite(range.g)) {
-        range.fault = std::make_exception_ptr(AnalysisError(QString::fromLatin1(overflowMessage)));
+        const QString fault = overflowIn("Best Est. or Max minus Min is too large");
+        range.fault = row > 0 ? std::make_exception_ptr(RangeOverflowError(row, fault))
+                              : std::make_exception_ptr(AnalysisError(fault));
         return range;
     }
     range.constant = range.g < 1e-10;
@@ -78,12 +93,23 @@ inline long double drawRange(const RowRange& r, int k)
     return static_cast<long double>(r.a) + offset;
 }
 
+double readCell(const VariableTable& table, int row, int column)
+{
+    try {
+        return table.Cell(row, column);
+    } catch (const CellConversionError&) {
+        throw;
+    } catch (const ConversionError& error) {
+        throw CellConversionError(row, column, error.message());
+    }
+}
+
 RowRange readRow(const VariableTable& table, int row)
 {
-    const double a = table.Cell(row, ColumnMin);
-    const double b = table.Cell(row, ColumnBest);
-    const double c = table.Cell(row, ColumnMax);
-    return makeRange(a, b, c);
+    const double a = readCell(table, row, ColumnMin);
+    const double b = readCell(table, row, ColumnBest);
+    const double c = readCell(table, row, ColumnMax);
+    return makeRange(a, b, c, row);
 }
 
 using Rows = std::array<RowRange, SensitivityRowCount>;
@@ -176,15 +202,18 @@ class TrialRunner
 public:
     TrialRunner(const Rows& rows, Source& random) : m_rows(rows), m_random(random) {}
 
-    // One trial: the burst count B, or the fault that ends it.
-    Fault run(long double& burst)
+    // One trial: the burst count B, or the fault that ends it; for an overflow, `overflowed`
+    // says what overflowed.
+    Fault run(long double& burst, const char*& overflowed)
     {
         Fault fault = Fault::None;
         const long double aznp = draw(10);
         const long double backgroundPcf = draw(4);
         const long double backgroundFactor = trialPower(aznp / 50, backgroundPcf, fault);
-        if (fault != Fault::None)
+        if (fault != Fault::None) {
+            overflowed = backgroundFactorOverflow;
             return fault;
+        }
 
         const long double mainsLength = draw(12);
         const long double mainsLosses = draw(1);
@@ -196,8 +225,10 @@ public:
             (mainsLength * mainsLosses / 1000 + connections * connectionLosses / 1000 +
              properties * propertyLosses / 1000) *
             backgroundFactor;
-        if (!std::isfinite(backgroundLosses))
+        if (!std::isfinite(backgroundLosses)) {
+            overflowed = backgroundLossesOverflow;
             return Fault::Overflow;
+        }
 
         const long double population = draw(6);
         const long double activePopulation = draw(7);
@@ -213,15 +244,20 @@ public:
         const long double burstAznp = draw(10);
         const long double burstPcf = draw(5);
         const long double burstFactor = trialPower(burstAznp / 50, burstPcf, fault);
-        if (fault != Fault::None)
+        if (fault != Fault::None) {
+            overflowed = burstFactorOverflow;
             return fault;
+        }
         const long double unitEspb = draw(9);
         const long double divisor = unitEspb * burstFactor;
-        if (!std::isfinite(divisor))
+        if (!std::isfinite(divisor)) {
+            overflowed = divisorOverflow;
             return Fault::Overflow;
+        }
         if (divisor == 0)
             return Fault::Drop; // x / 0 divides by zero, 0 / 0 is invalid
         burst = excess / divisor;
+        overflowed = burstOverflow;
         return std::isfinite(burst) ? Fault::None : Fault::Overflow;
     }
 
@@ -276,13 +312,16 @@ void runTrials(const Rows& rows, Source& random, SensitivityHost& host, RunState
     TrialRunner<Checked, Source> runner(rows, random);
     for (int q = 1; q <= SensitivityTrials; ++q) {
         long double burst = 0;
-        Fault fault = runner.run(burst);
-        if (fault == Fault::None)
+        const char* overflowed = nullptr;
+        Fault fault = runner.run(burst, overflowed);
+        if (fault == Fault::None) {
             fault = fileBurst(burst, state);
+            overflowed = burstOverflow;
+        }
         if (fault == Fault::Drop)
             --state.valid;
         else if (fault == Fault::Overflow)
-            throw AnalysisError(QString::fromLatin1(overflowMessage));
+            throw AnalysisError(overflowIn(overflowed));
         if (q % SensitivityProgressStep == 0)
             host.Progress(q * 100 / SensitivityTrials);
     }
@@ -329,7 +368,7 @@ void reduce(const RunState& state, SensitivityHost& host, SensitivityResult& res
 
 long double TriangularDraw(double a, double b, double c, int k)
 {
-    const RowRange range = makeRange(a, b, c);
+    const RowRange range = makeRange(a, b, c, 0);
     if (range.fault)
         std::rethrow_exception(range.fault);
     return drawRange(range, k);
@@ -337,17 +376,22 @@ long double TriangularDraw(double a, double b, double c, int k)
 
 long double Z(const VariableTable& table, int row, RandomSource& random)
 {
-    const double a = table.Cell(row, ColumnMin);
-    const double b = table.Cell(row, ColumnBest);
-    const double c = table.Cell(row, ColumnMax);
-    return TriangularDraw(a, b, c, random.NextK());
+    const RowRange range = readRow(table, row);
+    const int k = random.NextK();
+    if (range.fault)
+        std::rethrow_exception(range.fault);
+    return drawRange(range, k);
 }
 
 std::int64_t SensitivityBinRange(double espb)
 {
     const long double rounded = std::nearbyint(2 * static_cast<long double>(espb));
-    if (!(rounded >= -0x1p63L && rounded < 0x1p63L))
-        throw AnalysisError(QString::fromLatin1(invalidOperationMessage));
+    if (!(rounded >= -0x1p63L && rounded < 0x1p63L)) {
+        throw AnalysisError(QString::fromLatin1(invalidOperationMessage) +
+                            QStringLiteral(": the record's burst count (%1) is too large for "
+                                           "the bins of the curve")
+                                .arg(espb, 0, 'g', 6));
+    }
     const auto range = static_cast<std::int64_t>(rounded);
     return range < 5 ? 5 : range;
 }

@@ -5,6 +5,8 @@
 // exceedance curve, a mean and a standard deviation. No user-interface dependency: the window
 // and the batch tool both drive it through the interfaces below.
 
+#include "model/uErrors.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -48,6 +50,34 @@ double CellValue(const QString& text);
 // The message CellValue throws for `text`.
 QString FloatErrorMessage(const QString& text);
 
+// Where in the variable table a fault of a run lies: the row (1 to 16) and, for an unreadable
+// cell, its column (ColumnMin, ColumnBest or ColumnMax; 0 for the row as a whole). `Fault` is
+// the system's text alone; the error's message puts the place in front of it, for instance
+// "AZNP, Min: '' is not a valid floating point value".
+struct RangePlace
+{
+    int Row = 0;
+    int Column = 0;
+    QString Fault;
+};
+
+// "AZNP, Min", or "AZNP" for a whole row.
+QString RangePlaceText(int row, int column);
+
+// A cell that cannot be read as a number.
+class CellConversionError : public ConversionError, public RangePlace
+{
+public:
+    CellConversionError(int row, int column, const QString& fault);
+};
+
+// A row whose range is too wide for a double.
+class RangeOverflowError : public AnalysisError, public RangePlace
+{
+public:
+    RangeOverflowError(int row, const QString& fault);
+};
+
 // The texts the sensitivity window writes into its grid for `record`: for each row its label
 // and Min = 0.8 v, Best Est. = v, Max = 1.2 v, each with the row's number of decimals
 // (rows 15 and 16 take the record's unmetered and metered use totals).
@@ -61,6 +91,11 @@ struct RangeTexts
 using RangeTable = std::array<RangeTexts, SensitivityRowCount>; // index 0 holds row 1
 
 RangeTable DefaultRangeTexts(const ZoneRec& record, const ZoneConstants& constants);
+
+// What makes a default range overflow, naming the constant or the record's value that is too
+// large, such as "The default range of Unit ESPB overflows: the zone constant UnitESPB
+// (1.7e+308) is too large"; empty when every default range fits in a double.
+QString DefaultRangeOverflow(const ZoneRec& record, const ZoneConstants& constants);
 
 // The record's non-domestic use totals as the window adds them (rows 15 and 16).
 double UnmeteredTotal(const ZoneRec& record);
@@ -164,8 +199,9 @@ public:
     virtual void StdDevText(const QString& /*text*/) {}
 };
 
-// One draw of the input on `row` (1 to 16): reads the row's three cells (which may throw),
-// takes exactly one number from `random` and returns the inverse triangular draw.
+// One draw of the input on `row` (1 to 16): reads the row's three cells (which may throw
+// CellConversionError or RangeOverflowError), takes exactly one number from `random` and
+// returns the inverse triangular draw.
 long double Z(const VariableTable& table, int row, RandomSource& random);
 
 // The same for known Min a, Best Est. b, Max c and a drawn k (0 to 9999).
@@ -197,7 +233,7 @@ struct SensitivityResult
 // Delivers the progress, then (when some trial is valid) the curve, the mean text and the
 // standard deviation text to `host`, and returns the same. A trial that divides by zero or
 // performs an invalid operation is dropped. A floating-point overflow ends the run with
-// AnalysisError; an unreadable cell ends it with the cell's ConversionError, at the draw that
-// would first read it.
+// AnalysisError (RangeOverflowError for a row's range), saying what overflowed; an unreadable
+// cell ends it with the cell's CellConversionError, at the draw that would first read it.
 SensitivityResult CalcValues(const VariableTable& table, double espb, SensitivityHost& host,
                              RandomSource& random);

@@ -8,6 +8,7 @@
 #include "model/uValueText.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -78,6 +79,23 @@ QString FloatErrorMessage(const QString& text)
     return QStringLiteral("'%1' is not a valid floating point value").arg(text);
 }
 
+QString RangePlaceText(int row, int column)
+{
+    const QString label = SensitivityRowLabel(row);
+    return column == 0 ? label : label + QStringLiteral(", ") + SensitivityColumnHeading(column);
+}
+
+CellConversionError::CellConversionError(int row, int column, const QString& fault)
+    : ConversionError(RangePlaceText(row, column) + QStringLiteral(": ") + fault), RangePlace{
+                                                                                       row, column,
+                                                                                       fault}
+{}
+
+RangeOverflowError::RangeOverflowError(int row, const QString& fault)
+    : AnalysisError(RangePlaceText(row, 0) + QStringLiteral(": ") + fault), RangePlace{row, 0,
+                                                                                       fault}
+{}
+
 double CellValue(const QString& text)
 {
     const QStringView number = QStringView(text).trimmed();
@@ -103,25 +121,34 @@ double MeteredTotal(const ZoneRec& record)
     return total;
 }
 
+namespace {
+
+// What each row's default range is made from, named as in the zone data file.
+constexpr std::array<const char*, SensitivityRowCount> rowSources = {
+    "the zone constant MainsLosses",      "the zone constant ConnectionLosses",
+    "the zone constant PropertyLosses",   "the zone constant BackgroundPCF",
+    "the zone constant BurstPCF",         "the record's Population",
+    "the zone constant ActivePopulation", "the zone constant UnitNightUse",
+    "the zone constant UnitESPB",         "the record's AZNP",
+    "the record's MeasuredMinNF",         "the record's MainsLength",
+    "the record's NumConnections",        "the record's NumProperties",
+    "the record's unmetered use total",   "the record's metered use total"};
+
+std::array<double, SensitivityRowCount> rangeValues(const ZoneRec& record,
+                                                    const ZoneConstants& constants)
+{
+    return {{constants.MainsLosses, constants.ConnectionLosses, constants.PropertyLosses,
+             constants.BackgroundPCF, constants.BurstPCF, double(record.Population),
+             constants.ActivePopulation, constants.UnitNightUse, constants.UnitESPB, record.AZNP,
+             record.MeasuredMinNF, record.MainsLength, double(record.NumConnections),
+             double(record.NumProperties), UnmeteredTotal(record), MeteredTotal(record)}};
+}
+
+} // namespace
+
 RangeTable DefaultRangeTexts(const ZoneRec& record, const ZoneConstants& constants)
 {
-    const std::array<double, SensitivityRowCount> values = {constants.MainsLosses,
-                                                            constants.ConnectionLosses,
-                                                            constants.PropertyLosses,
-                                                            constants.BackgroundPCF,
-                                                            constants.BurstPCF,
-                                                            double(record.Population),
-                                                            constants.ActivePopulation,
-                                                            constants.UnitNightUse,
-                                                            constants.UnitESPB,
-                                                            record.AZNP,
-                                                            record.MeasuredMinNF,
-                                                            record.MainsLength,
-                                                            double(record.NumConnections),
-                                                            double(record.NumProperties),
-                                                            UnmeteredTotal(record),
-                                                            MeteredTotal(record)};
-
+    const std::array<double, SensitivityRowCount> values = rangeValues(record, constants);
     RangeTable table;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const int decimals = rowFormats[i].decimals;
@@ -130,6 +157,20 @@ RangeTable DefaultRangeTexts(const ZoneRec& record, const ZoneConstants& constan
                     FixedText(decimals, v), FixedText(decimals, (1 + spread) * v)};
     }
     return table;
+}
+
+QString DefaultRangeOverflow(const ZoneRec& record, const ZoneConstants& constants)
+{
+    const std::array<double, SensitivityRowCount> values = rangeValues(record, constants);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (std::isfinite((1 - spread) * v) && std::isfinite((1 + spread) * v))
+            continue;
+        return QStringLiteral("The default range of %1 overflows: %2 (%3) is too large")
+            .arg(QString::fromLatin1(rowFormats[i].label), QString::fromLatin1(rowSources[i]),
+                 QString::number(v, 'g', 6));
+    }
+    return QString();
 }
 
 TextVariableTable::TextVariableTable(const RangeTable& ranges)

@@ -15,8 +15,6 @@
 #include <QThread>
 
 #include <cmath>
-#include <csignal>
-#include <unistd.h>
 
 namespace {
 
@@ -39,6 +37,8 @@ const char* const help =
     "                file,record,reference,date,aznp,measured_min_nf,mains_length,connections,\n"
     "                properties,population,background_losses,normal_night_use,expected_nf,\n"
     "                excess_nf,espb\n"
+    "                A result without a real value (a negative AZNP with a non-whole\n"
+    "                exponent, an overflow) is an empty field.\n"
     "                A file that cannot be read is reported on standard error as\n"
     "                \"FILE: message\"; the other files are still processed.\n"
     "  sensitivity   The 50,000-trial burst sensitivity analysis of one record: 16 lines\n"
@@ -341,30 +341,10 @@ int dispatch(const QStringList& arguments)
     return usageError(QStringLiteral("unknown command '%1'.").arg(command));
 }
 
-// A large zone file is mapped into memory while it is read: should another program cut it
-// short meanwhile, reading past its new end raises SIGBUS. Say so and fail instead of
-// crashing.
-extern "C" void onBusError(int)
-{
-    static const char message[] = "korvane-batch: a zone file was cut short by another program "
-                                  "while it was being read.\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(1);
-}
-
-void failOnBusError()
-{
-    struct sigaction action = {};
-    action.sa_handler = onBusError;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    failOnBusError();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-batch"));
     const int exitCode = dispatch(QCoreApplication::arguments());

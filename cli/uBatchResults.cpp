@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,10 +104,17 @@ private:
             *out++ = ',';
             out = WriteCsvNumber(out, std::int64_t(count));
         }
-        for (const double value : {record.CalcBackLoss, record.NormNightUse, record.ExpectNF,
-                                   record.ExcessNF, record.ESPB}) {
+        // A result without a real value is an empty field: its stored 0 is no measurement.
+        const ResultGaps& gaps = record.Gaps;
+        const std::pair<double, NoValue> results[] = {{record.CalcBackLoss, gaps.CalcBackLoss},
+                                                      {record.NormNightUse, gaps.NormNightUse},
+                                                      {record.ExpectNF, gaps.ExpectNF},
+                                                      {record.ExcessNF, gaps.ExcessNF},
+                                                      {record.ESPB, gaps.ESPB}};
+        for (const auto& [value, gap] : results) {
             *out++ = ',';
-            out = WriteCsvNumber(out, value);
+            if (gap == NoValue::None)
+                out = WriteCsvNumber(out, value);
         }
         *out++ = '\n';
         return out;

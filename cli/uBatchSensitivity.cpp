@@ -105,6 +105,32 @@ std::string runOutput(const RangeTable& ranges, double espb, std::uint64_t seed)
     return out;
 }
 
+// The window's ranges for the record, which must fit in a double.
+RangeTable defaultRanges(const ZoneRec& record, const ZoneConstants& constants,
+                         const SensitivityOptions& options)
+{
+    const QString overflow = DefaultRangeOverflow(record, constants);
+    if (!overflow.isEmpty()) {
+        throw AnalysisError(QStringLiteral("%1, record %2: %3")
+                                .arg(options.file)
+                                .arg(options.record)
+                                .arg(overflow));
+    }
+    return DefaultRangeTexts(record, constants);
+}
+
+// A fault of a row read from --ranges names its file and line: line N holds row N.
+QString messageOf(const KorvaneError& error, const SensitivityOptions& options)
+{
+    const auto* place = dynamic_cast<const RangePlace*>(&error);
+    if (!place || options.rangesFile.isEmpty())
+        return error.message();
+    return QStringLiteral("%1, line %2 (%3): %4")
+        .arg(options.rangesFile)
+        .arg(place->Row)
+        .arg(RangePlaceText(place->Row, place->Column), place->Fault);
+}
+
 } // namespace
 
 int RunSensitivity(const SensitivityOptions& options)
@@ -127,11 +153,11 @@ int RunSensitivity(const SensitivityOptions& options)
         ZoneRec& record = *zone.Records[std::size_t(options.record - 1)];
         CalcResults(record, zone.Constants);
         const RangeTable ranges = options.rangesFile.isEmpty()
-                                      ? DefaultRangeTexts(record, zone.Constants)
+                                      ? defaultRanges(record, zone.Constants, options)
                                       : readRangesFile(options.rangesFile);
         WriteOut(runOutput(ranges, record.ESPB, options.seed ? *options.seed : ClockSeed()));
     } catch (const KorvaneError& error) {
-        WriteError(error.message());
+        WriteError(messageOf(error, options));
         return 1;
     }
     return 0;

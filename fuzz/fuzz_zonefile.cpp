@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the zone data file reader. A file the reader accepts must, once
 // written back, read again without error and write back to the very same bytes. Reading it
-// record by record, into one reused record, must give the same zone or the same error.
+// record by record, into one reused record, must give the same zone or the same error, and so
+// must reading it in 2 to 4 parts at once, which a file as small as fuzzing makes is read in
+// only when the least size of a part is lowered.
 
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
@@ -21,18 +23,27 @@ public:
     Zone zone;
 };
 
-// The zone file written from what reading record by record gives, or the reader's message.
-QByteArray scannedZone(QByteArrayView content, const QString& name, QString& error)
+// The zone file written from what reading record by record in up to `parts` parts gives, or
+// the reader's message.
+QByteArray scannedZone(QByteArrayView content, const QString& name, int parts, QString& error)
 {
     try {
-        const auto sinks = ScanZone(content, name, 1, [](const ZoneConstants& constants) {
-            return std::make_unique<ZoneCopy>(constants);
-        });
-        if (sinks.size() != 1) {
-            std::fprintf(stderr, "a small zone was read in %zu parts\n", sinks.size());
+        const auto sinks = ScanZone(
+            content, name, parts,
+            [](const ZoneConstants& constants) { return std::make_unique<ZoneCopy>(constants); },
+            parts == 1 ? DefaultLeastPart : 1);
+        if (sinks.empty() || sinks.size() > std::size_t(parts)) {
+            std::fprintf(stderr, "a zone was read in %zu parts of %d\n", sinks.size(), parts);
             std::abort();
         }
-        return ZoneFileContent(static_cast<ZoneCopy&>(*sinks.front()).zone);
+        Zone whole;
+        for (const auto& sink : sinks) {
+            Zone& part = static_cast<ZoneCopy&>(*sink).zone;
+            whole.Constants = part.Constants;
+            for (auto& record : part.Records)
+                whole.Records.push_back(std::move(record));
+        }
+        return ZoneFileContent(whole);
     } catch (const KorvaneError& failure) {
         error = failure.message();
     }
@@ -52,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString name = QStringLiteral("fuzz.zmd");
     const QByteArrayView content(data, qsizetype(size));
     QString scanError;
-    const QByteArray scanned = scannedZone(content, name, scanError);
+    const QByteArray scanned = scannedZone(content, name, 1, scanError);
+    QString partsError;
+    const QByteArray inParts = scannedZone(content, name, 2 + int(size % 3), partsError);
+    if (inParts != scanned || partsError != scanError)
+        fail("reading in parts gives another zone or another error");
     Zone zone;
     try {
         zone = ParseZone(content, name);

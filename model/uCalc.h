@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
+
+enum class NoValue : std::uint8_t;
 struct ZoneRec;
 struct ZoneConstants;
 
@@ -14,5 +19,12 @@ long double Power(long double base, long double exponent);
 long double PressureFactor(long double aznp, long double pcf);
 
 // Computes the five result fields of `record` from its inputs, its use lists and `constants`.
-// A result without a finite value is stored as 0.
+// A result without a finite value is stored as 0, and `record.Gaps` says which and why.
 void CalcResults(ZoneRec& record, const ZoneConstants& constants);
+
+// How a result is shown: "n/a" when it has no real value, else FixedText with `decimals`.
+QString ResultText(double value, NoValue gap, int decimals);
+
+// Why a result is shown as "n/a", for instance "no real value: negative AZNP with a non-whole
+// exponent"; empty for NoValue::None.
+QString NoValueText(NoValue gap);

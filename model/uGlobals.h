@@ -40,6 +40,26 @@ inline bool SameItem(const MeteredRec& a, const MeteredRec& b)
 using UnMeteredPointer = UnmeteredRec*;
 using MeteredPointer = MeteredRec*;
 
+// Why a result of CalcResults has no finite real value. Such a result is stored as 0, the results
+// after it are computed from that 0, and it is shown as "n/a".
+enum class NoValue : std::uint8_t {
+    None,
+    NegativeAznp, // a negative AZNP raised to a non-whole exponent
+    ZeroAznp,     // an AZNP of 0 raised to a negative exponent
+    Overflow,     // too large for a double
+};
+
+// For each result of a record, why it has no real value (None when it has one). A result
+// computed from one without a real value has none either, for the same reason.
+struct ResultGaps
+{
+    NoValue CalcBackLoss = NoValue::None;
+    NoValue NormNightUse = NoValue::None;
+    NoValue ExpectNF = NoValue::None;
+    NoValue ExcessNF = NoValue::None;
+    NoValue ESPB = NoValue::None;
+};
+
 // One measurement of the zone's minimum night flow with the zone's infrastructure then.
 // The zone owns its records and each record owns its two use lists; a list's order is the
 // order in which its items were added. A copy copies every field and item.
@@ -59,6 +79,7 @@ struct ZoneRec
     double ExpectNF = 0;
     double ExcessNF = 0;
     double ESPB = 0;
+    ResultGaps Gaps;
     UseList<UnmeteredRec> UnMetered;
     UseList<MeteredRec> Metered;
 };

@@ -136,15 +136,35 @@ public:
 
     void clear() { m_runs.clear(); }
 
-    // Appends `item`, which shares the last item's storage when the two are equal and
-    // the last one was never handed out for editing.
+    // Appends `item`, which shares the last item's storage when the two are equal and the last
+    // one was never handed out for editing.
     void appendShared(Item&& item)
     {
-        if (!m_runs.empty() && !m_runs.back().own && SameItem(*m_runs.back().item, item)) {
-            ++m_runs.back().end;
+        if (!extendsLast(item))
+            m_runs.push_back({std::make_unique<Item>(std::move(item)), size() + 1, false});
+    }
+
+    // For a list read again and again: the same, taking the storage for a new item from
+    // `spare`, where clear(spare) put the storage of the items read before.
+    using Spare = std::vector<std::unique_ptr<Item>>;
+    void appendShared(Item&& item, Spare& spare)
+    {
+        if (extendsLast(item))
+            return;
+        if (spare.empty()) {
+            appendShared(std::move(item));
             return;
         }
-        m_runs.push_back({std::make_unique<Item>(std::move(item)), size() + 1, false});
+        std::unique_ptr<Item> storage = std::move(spare.back());
+        spare.pop_back();
+        *storage = std::move(item);
+        m_runs.push_back({std::move(storage), size() + 1, false});
+    }
+    void clear(Spare& spare)
+    {
+        for (Run& run : m_runs)
+            spare.push_back(std::move(run.item));
+        m_runs.clear();
     }
 
     // Room for `runs` runs of items, so a list read again and again need not grow step by step.
@@ -170,6 +190,14 @@ public:
     }
 
 private:
+    bool extendsLast(const Item& item)
+    {
+        if (m_runs.empty() || m_runs.back().own || !SameItem(*m_runs.back().item, item))
+            return false;
+        ++m_runs.back().end;
+        return true;
+    }
+
     void copyRuns(const UseList& other)
     {
         m_runs.reserve(other.m_runs.size());

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -53,9 +55,20 @@ void StyleAxis(QAbstractAxis& axis, const QString& title)
     axis.setGridLinePen(QPen(Silver, 1, Qt::SolidLine));
 }
 
+// `value`, or NaN when one of the results it is made of has no real value.
+double Plotted(double value, std::initializer_list<NoValue> gaps)
+{
+    for (const NoValue gap : gaps) {
+        if (gap != NoValue::None)
+            return NAN;
+    }
+    return value;
+}
+
 } // namespace
 
-// One dated record's values, as the four series plot them.
+// One dated record's values, as the four series plot them; NaN where a result the value is
+// made of has no real value, and the series skips the point.
 struct TfrmGraph::Point
 {
     qint64 date; // milliseconds since the epoch, local midnight
@@ -145,13 +158,17 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     const auto first = std::min(points.size(), std::size_t(page - 1) * PointsPerPage);
     const auto last = std::min(points.size(), first + PointsPerPage);
     QList<QPointF> excess, background, normal, bursts;
+    const auto add = [](QList<QPointF>& series, qreal x, double y) {
+        if (!std::isnan(y))
+            series << QPointF(x, y);
+    };
     for (auto i = first; i < last; ++i) {
         const Point& point = points[i];
         const auto x = qreal(point.date);
-        excess << QPointF(x, point.excess);
-        background << QPointF(x, point.background);
-        normal << QPointF(x, point.normal);
-        bursts << QPointF(x, point.bursts);
+        add(excess, x, point.excess);
+        add(background, x, point.background);
+        add(normal, x, point.normal);
+        add(bursts, x, point.bursts);
     }
     excessLine->replace(excess);
     backgroundLine->replace(background);
@@ -168,14 +185,18 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     }
     setDateRange(points[first].date, points[last - 1].date, int(last - first));
 
+    // fmax and fmin pass over NaN, a value that is not plotted.
     double maxFlow = 0;
-    double minBursts = points[first].bursts;
-    double maxBursts = minBursts;
+    double minBursts = NAN;
+    double maxBursts = NAN;
     for (auto i = first; i < last; ++i) {
-        maxFlow = std::max({maxFlow, points[i].excess, points[i].background, points[i].normal});
-        minBursts = std::min(minBursts, points[i].bursts);
-        maxBursts = std::max(maxBursts, points[i].bursts);
+        maxFlow = std::fmax(maxFlow, std::fmax(points[i].excess,
+                                               std::fmax(points[i].background, points[i].normal)));
+        minBursts = std::fmin(minBursts, points[i].bursts);
+        maxBursts = std::fmax(maxBursts, points[i].bursts);
     }
+    if (std::isnan(minBursts))
+        minBursts = maxBursts = 0;
     flowAxis->setRange(0, maxFlow > 0 ? maxFlow : 1);
     flowAxis->applyNiceNumbers();
     flowAxis->setMin(0);
@@ -293,15 +314,19 @@ void TfrmGraph::FormShow()
     for (const auto& record : TheZone().Records) {
         if (record->MeasureDate.isEmpty())
             continue;
+        const ResultGaps& gaps = record->Gaps;
         QDate date;
         if (!TryReadMeasureDate(record->MeasureDate, separator, date)) {
             unreadable = record.get();
             break;
         }
         const Point point{QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch(),
-                          record->ExcessNF + record->CalcBackLoss + record->NormNightUse,
-                          record->CalcBackLoss + record->NormNightUse, record->NormNightUse,
-                          record->ESPB};
+                          Plotted(record->ExcessNF + record->CalcBackLoss + record->NormNightUse,
+                                  {gaps.ExcessNF, gaps.CalcBackLoss, gaps.NormNightUse}),
+                          Plotted(record->CalcBackLoss + record->NormNightUse,
+                                  {gaps.CalcBackLoss, gaps.NormNightUse}),
+                          Plotted(record->NormNightUse, {gaps.NormNightUse}),
+                          Plotted(record->ESPB, {gaps.ESPB})};
         // After every point of an earlier or equal date, so equal dates keep list order.
         const auto at =
             std::upper_bound(points.begin(), points.end(), point.date,

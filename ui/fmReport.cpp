@@ -1,5 +1,6 @@
 #include "fmReport.h"
 
+#include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
 #include "uPrint.h"
@@ -62,6 +63,12 @@ QString ReportLine(const char* label, int spaces, const QString& value)
 QString Decimal(double value)
 {
     return FixedText(ValueDecimals, value);
+}
+
+// A result, "n/a" when it has no real value.
+QString Result(double value, NoValue gap)
+{
+    return ResultText(value, gap, ValueDecimals);
 }
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle* style)
@@ -166,13 +173,20 @@ void TfrmReport::addRecord(QTextCursor& cursor, const ZoneRec& record)
     addLine(ReportLine("Average Night Zone Pressure (m):", 4, Decimal(record.AZNP)), body);
     addLine(ReportLine("Measured Minimum Night Flow (m³/hr):", 1, Decimal(record.MeasuredMinNF)),
             body);
-    addLine(ReportLine("Estimated Background Losses (m³/hr):", 1, Decimal(record.CalcBackLoss)),
+    addLine(ReportLine("Estimated Background Losses (m³/hr):", 1,
+                       Result(record.CalcBackLoss, record.Gaps.CalcBackLoss)),
             body);
-    addLine(ReportLine("Estimated Normal Night Use (m³/hr):", 2, Decimal(record.NormNightUse)),
+    addLine(ReportLine("Estimated Normal Night Use (m³/hr):", 2,
+                       Result(record.NormNightUse, record.Gaps.NormNightUse)),
             body);
-    addLine(ReportLine("Expected Night Flow (m³/hr):", 9, Decimal(record.ExpectNF)), body);
-    addLine(ReportLine("Excess Night Flow (m³/hr):", 11, Decimal(record.ExcessNF)), body);
-    addLine(ReportLine("Estimated Service Pipe Bursts:", 6, Decimal(record.ESPB)), body);
+    addLine(ReportLine("Expected Night Flow (m³/hr):", 9,
+                       Result(record.ExpectNF, record.Gaps.ExpectNF)),
+            body);
+    addLine(
+        ReportLine("Excess Night Flow (m³/hr):", 11, Result(record.ExcessNF, record.Gaps.ExcessNF)),
+        body);
+    addLine(ReportLine("Estimated Service Pipe Bursts:", 6, Result(record.ESPB, record.Gaps.ESPB)),
+            body);
     cursor.insertBlock(block, body);
 }
 

@@ -381,6 +381,13 @@ void TfrmStats::FillRanges()
         StatDataGrid->item(row, ColumnBest)->setText(range.Best);
         StatDataGrid->item(row, ColumnMax)->setText(range.Max);
     }
+    // A range that overflows shows "INF", which no run can read: say at once which value is
+    // to blame, once the window is up.
+    const QString overflow = DefaultRangeOverflow(*zone.CurrentZone, zone.Constants);
+    if (!overflow.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, overflow] { Prompts::warn(this, overflow); }, Qt::QueuedConnection);
+    }
 }
 
 bool TfrmStats::hasCurrentRecord()

@@ -32,6 +32,11 @@ constexpr int RowGap = 8;
 const QString NoRecordMessage =
     QStringLiteral("The zone has no measurement records, so nothing was stored.");
 
+// Stored all the same: the user may mean it.
+const QString AznpWarning = QStringLiteral(
+    "The AZNP saved is 0 or less. The burst count is then 0, and the background losses may "
+    "have no real value (shown as n/a).");
+
 // The narrowest width at which `text` wraps to at most two lines.
 int twoLineWidth(const QFontMetrics& metrics, const QString& text)
 {
@@ -185,8 +190,11 @@ void TfrmZoneVariables::SaveBtnClick()
     changed.NumProperties = WholeBoxValue(Properties);
     changed.Population = WholeBoxValue(Pop);
     const int index = IndexOfZone(record);
+    const bool warnAznp = changed.AZNP <= 0;
     DoZoneStep(
         new EditRecordStep(QStringLiteral("Edit ") + RecordName(index), index, std::move(changed)));
+    if (warnAznp)
+        Prompts::warn(this, AznpWarning);
     hide();
 }
 

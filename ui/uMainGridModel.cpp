@@ -57,9 +57,16 @@ void TMainGridModel::ComputeRows(Zone& zone)
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         ZoneRec& record = *zone.Records[i];
         CalcResults(record, zone.Constants);
-        m_rows[i] = {record.NightFlowReference, record.MeasureDate,  record.AZNP,
-                     record.MeasuredMinNF,      record.CalcBackLoss, record.NormNightUse,
-                     record.ExpectNF,           record.ExcessNF,     record.ESPB};
+        m_rows[i] = {record.NightFlowReference,
+                     record.MeasureDate,
+                     record.AZNP,
+                     record.MeasuredMinNF,
+                     record.CalcBackLoss,
+                     record.NormNightUse,
+                     record.ExpectNF,
+                     record.ExcessNF,
+                     record.ESPB,
+                     record.Gaps};
     }
 }
 
@@ -115,17 +122,34 @@ QString TMainGridModel::CellText(const Row& row, int column)
     case 3:
         return FixedText(2, row.MeasuredMinNF);
     case 4:
-        return FixedText(2, row.CalcBackLoss);
+        return ResultText(row.CalcBackLoss, row.Gaps.CalcBackLoss, 2);
     case 5:
-        return FixedText(2, row.NormNightUse);
+        return ResultText(row.NormNightUse, row.Gaps.NormNightUse, 2);
     case 6:
-        return FixedText(2, row.ExpectNF);
+        return ResultText(row.ExpectNF, row.Gaps.ExpectNF, 2);
     case 7:
-        return FixedText(2, row.ExcessNF);
+        return ResultText(row.ExcessNF, row.Gaps.ExcessNF, 2);
     case 8:
-        return FixedText(1, row.ESPB);
+        return ResultText(row.ESPB, row.Gaps.ESPB, 1);
     }
     return {};
+}
+
+NoValue TMainGridModel::CellGap(const Row& row, int column)
+{
+    switch (column) {
+    case 4:
+        return row.Gaps.CalcBackLoss;
+    case 5:
+        return row.Gaps.NormNightUse;
+    case 6:
+        return row.Gaps.ExpectNF;
+    case 7:
+        return row.Gaps.ExcessNF;
+    case 8:
+        return row.Gaps.ESPB;
+    }
+    return NoValue::None;
 }
 
 QVariant TMainGridModel::data(const QModelIndex& index, int role) const
@@ -135,8 +159,11 @@ QVariant TMainGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return CellText(m_rows[index.row()], index.column());
-    case Qt::ToolTipRole:
-        return ToolTipText();
+    case Qt::ToolTipRole: {
+        // An "n/a" cell says why; the others how to edit.
+        const NoValue gap = CellGap(m_rows[index.row()], index.column());
+        return gap == NoValue::None ? ToolTipText() : NoValueText(gap);
+    }
     }
     return {};
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/uGlobals.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <vector>
-
-struct Zone;
 
 // The measurement grid's rows: one per record of the zone, in list order, with the record's
 // inputs and results as they stood at the last Fill. The two heading lines are the two lines of
@@ -52,11 +52,14 @@ private:
         double ExpectNF = 0;
         double ExcessNF = 0;
         double ESPB = 0;
+        ResultGaps Gaps;
     };
 
     // Recomputes the records and rewrites the rows; m_rows already has one row per record.
     void ComputeRows(Zone& zone);
     static QString CellText(const Row& row, int column);
+    // Why the result in `column` has no real value, or NoValue::None.
+    static NoValue CellGap(const Row& row, int column);
 
     std::vector<Row> m_rows;
 };

@@ -128,15 +128,28 @@ QMessageBox::StandardButton Prompts::askYesNo(QWidget* parent, const QString& te
     return ask(parent, text, QMessageBox::Yes | QMessageBox::No);
 }
 
-void Prompts::inform(QWidget* parent, const QString& text)
+namespace {
+
+void notify(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
     PromptState& s = state();
     if (s.testMode) {
         s.shown << text;
         return;
     }
-    execBox(
-        *createBox(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent));
+    execBox(*Prompts::createBox(icon, applicationTitle(), text, QMessageBox::Ok, parent));
+}
+
+} // namespace
+
+void Prompts::inform(QWidget* parent, const QString& text)
+{
+    notify(parent, QMessageBox::Information, text);
+}
+
+void Prompts::warn(QWidget* parent, const QString& text)
+{
+    notify(parent, QMessageBox::Warning, text);
 }
 
 QString Prompts::replaceText(const QString& fileName)

@@ -19,6 +19,8 @@ public:
     static QMessageBox::StandardButton askYesNo(QWidget* parent, const QString& text);
     // A notice with an information icon and OK.
     static void inform(QWidget* parent, const QString& text);
+    // A notice with a warning icon and OK.
+    static void warn(QWidget* parent, const QString& text);
     // The application's error box: error icon, OK, the application's title as caption, and a
     // full stop added when the message's last character sorts after ".".
     static void showError(const QString& message);

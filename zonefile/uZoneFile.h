@@ -30,12 +30,16 @@ void WriteZoneFile(const QString& fileName);
 // and the error (FileError, ConversionError) names the file.
 void ReadZoneFile(const QString& fileName);
 
-// The same without the process-wide state, for tools that hold many zones.
+// The same without the process-wide state, for tools that hold many zones. Anything but a
+// regular file (or a link to one) is refused before it is read, and so is a file that is
+// empty or does not start with the constants header; running out of memory is a FileError
+// too.
 Zone LoadZone(const QString& fileName);
 void SaveZone(const Zone& zone, const QString& fileName);
 
 // The zone held in `content`, the bytes of a zone data file. `fileName` only names the file
-// in error messages. Throws ConversionError for an integer value that does not convert.
+// in error messages. Throws ConversionError for an integer value that does not convert, and
+// FileError for content that is empty or does not start with the constants header.
 Zone ParseZone(QByteArrayView content, const QString& fileName);
 
 // The bytes of the zone data file for `zone`, handed to `sink` in chunks of about a megabyte.
@@ -60,13 +64,16 @@ using NewZoneRecordSink = std::function<std::unique_ptr<ZoneRecordSink>(const Zo
 // each on its own thread and into its own sink; the sinks come back in file order, each
 // taking up where the one before stopped. `newSink` is called on this thread only; each
 // sink's take() on one thread, not necessarily this one. Fails as ParseZone does, and then
-// returns no sink.
+// returns no sink. A part is at least `leastPart` bytes; only tests and fuzzing, which read
+// small zones in parts, set it.
+constexpr qsizetype DefaultLeastPart = 4 << 20;
 std::vector<std::unique_ptr<ZoneRecordSink>> ScanZone(QByteArrayView content,
                                                       const QString& fileName, int parts,
-                                                      const NewZoneRecordSink& newSink);
+                                                      const NewZoneRecordSink& newSink,
+                                                      qsizetype leastPart = DefaultLeastPart);
 
 // The same for the file `fileName`, failing as LoadZone does. A large file is mapped into
-// memory rather than copied: should another process cut it short meanwhile, reading past its
-// new end raises SIGBUS.
+// memory rather than copied; should another program cut it short meanwhile, the reading
+// fails with a FileError that says so.
 std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileName, int parts,
                                                           const NewZoneRecordSink& newSink);

@@ -83,8 +83,31 @@ private slots:
     void binRangeBeyond64BitsEndsTheRun()
     {
         RecordingHost host;
-        QVERIFY_THROWS_EXCEPTION(AnalysisError, run(FixedWorkedExampleTable(), 1e300, host));
+        try {
+            run(FixedWorkedExampleTable(), 1e300, host);
+            QFAIL("no error");
+        } catch (const AnalysisError& error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Invalid floating point operation: the record's burst count "
+                                    "(1e+300) is too large for the bins of the curve"));
+        }
         QVERIFY(host.events.isEmpty());
+    }
+
+    // A range whose Max minus Min does not fit in a double names its row.
+    void rangeTooWideEndsTheRunAtItsRow()
+    {
+        NumericVariableTable table = FixedWorkedExampleTable();
+        table.SetRow(12, -1.7e308, 0, 1.7e308);
+        RecordingHost host;
+        try {
+            run(table, 12.3913, host);
+            QFAIL("no error");
+        } catch (const RangeOverflowError& error) {
+            QCOMPARE(error.Row, 12);
+            QCOMPARE(error.message(), QStringLiteral("Mains Length: Floating point overflow: Best "
+                                                     "Est. or Max minus Min is too large"));
+        }
     }
 
     void everyRowFixedGivesOneBurstCount()
@@ -271,7 +294,8 @@ private slots:
             run(table, 12.3913, host);
             QFAIL("no error");
         } catch (const AnalysisError& error) {
-            QCOMPARE(error.message(), QStringLiteral("Floating point overflow"));
+            QCOMPARE(error.message(), QStringLiteral("Floating point overflow: AZNP / 50 raised to "
+                                                     "Background PCF is too large"));
         }
         QVERIFY(host.events.isEmpty());
     }
@@ -306,8 +330,13 @@ private slots:
         try {
             run(table, 12.3913, host);
             QFAIL("no error");
-        } catch (const ConversionError& error) {
-            QCOMPARE(error.message(), "'" + reported + "' is not a valid floating point value");
+        } catch (const CellConversionError& error) {
+            const int row = reported.section(u':', 0, 0).toInt();
+            const int column = reported.section(u':', 1).toInt();
+            QCOMPARE(error.Row, row);
+            QCOMPARE(error.Column, column);
+            QCOMPARE(error.Fault, "'" + reported + "' is not a valid floating point value");
+            QCOMPARE(error.message(), RangePlaceText(row, column) + ": " + error.Fault);
         }
         QVERIFY(host.events.isEmpty());
     }
@@ -327,7 +356,9 @@ private slots:
             CalcValues(table, 12.3913, host, random);
             QFAIL("no error");
         } catch (const ConversionError& error) {
-            QCOMPARE(error.message(), QStringLiteral("'' is not a valid floating point value"));
+            QCOMPARE(
+                error.message(),
+                QStringLiteral("Mains Loss Coeff., Min: '' is not a valid floating point value"));
         }
         QCOMPARE(host.progress, QList<int>{10});
         QCOMPARE(random.calls, 2 * 5000 + 3); // rows 10, 4 and 12 of trial 5,001

@@ -134,6 +134,32 @@ private slots:
         QCOMPARE(row15.Max, QStringLiteral("1.20"));
     }
 
+    void defaultRangeOverflowNamesItsValue_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("message"); // empty: every range fits
+        QTest::newRow("worked example") << 0 << QString();
+        QTest::newRow("unit ESPB") << 9
+                                   << "The default range of Unit ESPB overflows: the zone "
+                                      "constant UnitESPB (1.7e+308) is too large";
+        QTest::newRow("negative measured flow")
+            << 11
+            << "The default range of Measured Min NF overflows: the record's MeasuredMinNF "
+               "(-1.7e+308) is too large";
+    }
+    void defaultRangeOverflowNamesItsValue()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, message);
+        auto record = WorkedExample();
+        ZoneConstants constants;
+        if (row == 9)
+            constants.UnitESPB = 1.7e308;
+        if (row == 11)
+            record->MeasuredMinNF = -1.7e308;
+        QCOMPARE(DefaultRangeOverflow(*record, constants), message);
+    }
+
     void textTableKeepsTexts()
     {
         TextVariableTable table(DefaultRangeTexts(*WorkedExample(), ZoneConstants{}));

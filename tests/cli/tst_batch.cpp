@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <charconv>
+#include <sys/stat.h>
 
 // korvane-batch, run as a process.
 class TestBatch : public QObject
@@ -56,6 +57,16 @@ private:
                 found << line;
         }
         return found;
+    }
+
+    // Writes worked.zmd with the line `from` changed to `to` as `fileName`.
+    static void writeWorkedWith(const QString& fileName, const char* from, const char* to)
+    {
+        QFile worked(fixture("worked.zmd"));
+        QVERIFY(worked.open(QIODevice::ReadOnly));
+        const QByteArray content = worked.readAll().replace(from, to);
+        QFile changed(fileName);
+        QVERIFY(changed.open(QIODevice::WriteOnly) && changed.write(content) == content.size());
     }
 
     static const QString header;
@@ -128,6 +139,48 @@ private slots:
         QVERIFY2(errors[1].startsWith(bad + ": ") &&
                      errors[1].endsWith("''15x0'' is not a valid integer value"),
                  qPrintable(errors[1]));
+    }
+
+    // A device would be read for ever and a FIFO without a writer would block; neither, nor a
+    // file that does not start as a zone file, may pass for an empty zone.
+    void whatIsNoZoneFileIsReported()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.zmd"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString empty = dir.filePath(QStringLiteral("empty.zmd"));
+        const QString csv = dir.filePath(QStringLiteral("lines.csv"));
+        QFile(empty).open(QIODevice::WriteOnly);
+        QFile lines(csv);
+        QVERIFY(lines.open(QIODevice::WriteOnly) && lines.write("file,record\nnorth.zmd,1\n") > 0);
+        lines.close();
+        const QString good = fixture("worked.zmd");
+
+        const Outcome outcome = batch({"results", good, "/dev/zero", fifo, empty, csv, good});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.lines.size(), 5);
+        QVERIFY(outcome.lines[4].startsWith(good + ",2,"));
+        QCOMPARE(outcome.error.trimmed().split(u'\n'),
+                 QStringList({"/dev/zero: \"/dev/zero\" is not a regular file",
+                              fifo + ": \"" + fifo + "\" is not a regular file",
+                              empty + ": \"" + empty + "\" is empty: not a zone data file",
+                              csv + ": \"" + csv +
+                                  "\" is not a zone data file (it does not start with [Zone "
+                                  "Constants])"}));
+    }
+
+    // A result without a real value is stored as 0 but written as an empty field.
+    void resultWithoutRealValueIsAnEmptyField()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("negative.zmd"));
+        writeWorkedWith(file, "MeasuredAZNP = 45.000", "MeasuredAZNP = -20.000");
+
+        const Outcome outcome = batch({"results", file});
+        QCOMPARE(outcome.exitCode, 0);
+        const QStringList fields = outcome.lines[1].split(u',');
+        QCOMPARE(fields.size(), 15);
+        QCOMPARE(fields.mid(10), (QStringList{"", "5.3", "", "", "0"}));
     }
 
     void jobsKeepTheOrderOfTheFiles()
@@ -237,7 +290,24 @@ private slots:
                                        fixture("bad_ranges.csv"), "--seed", "1"});
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(outcome.lines.isEmpty());
-        QCOMPARE(outcome.error, QStringLiteral("'abc' is not a valid floating point value\n"));
+        QCOMPARE(outcome.error, fixture("bad_ranges.csv") +
+                                    ", line 4 (Background PCF, Max): 'abc' is not a valid "
+                                    "floating point value\n");
+    }
+
+    // 1.2 times the unit ESPB does not fit in a double: the default range of its row cannot be
+    // written, and the message says which constant is to blame.
+    void defaultRangeThatOverflows()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("huge.zmd"));
+        writeWorkedWith(file, "UnitESPB = 1.600", "UnitESPB = 1.7e308");
+
+        const Outcome outcome = batch({"sensitivity", file, "--seed", "1"});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.lines.isEmpty());
+        QCOMPARE(outcome.error, file + ", record 1: The default range of Unit ESPB overflows: the "
+                                       "zone constant UnitESPB (1.7e+308) is too large\n");
     }
 
     void recordBeyondTheFile()

@@ -27,6 +27,20 @@ class TestCalc : public QObject
         return record;
     }
 
+    // The worked example at `aznp`, computed with the constants given and the defaults.
+    static std::unique_ptr<ZoneRec> calculated(double aznp, double backgroundPcf, double burstPcf,
+                                               double unitEspb = ZoneConstants().UnitESPB)
+    {
+        auto record = example();
+        record->AZNP = aznp;
+        ZoneConstants constants;
+        constants.BackgroundPCF = backgroundPcf;
+        constants.BurstPCF = burstPcf;
+        constants.UnitESPB = unitEspb;
+        CalcResults(*record, constants);
+        return record;
+    }
+
     static void compare4(double actual, double expected)
     {
         QVERIFY2(std::fabs(actual - expected) < 0.00005,
@@ -124,15 +138,63 @@ private slots:
         QFETCH(double, aznp);
         QFETCH(double, backgroundPcf);
         QFETCH(double, burstPcf);
-        auto record = example();
-        record->AZNP = aznp;
-        ZoneConstants constants;
-        constants.BackgroundPCF = backgroundPcf;
-        constants.BurstPCF = burstPcf;
-        CalcResults(*record, constants);
+        const auto record = calculated(aznp, backgroundPcf, burstPcf);
         QCOMPARE(record->CalcBackLoss, 0.0);
         compare4(record->ExpectNF, 5.3);
         QVERIFY(std::isfinite(record->ESPB));
+    }
+
+    // A result without a real value is stored as 0 and marked with its reason; so is every
+    // result computed from it, which keeps the value that 0 gives. The burst count of a
+    // pressure of 0 or less is 0 by definition.
+    void resultsWithoutRealValueAreMarked_data()
+    {
+        QTest::addColumn<double>("aznp");
+        QTest::addColumn<double>("backgroundPcf");
+        QTest::addColumn<double>("burstPcf");
+        QTest::addColumn<double>("unitEspb");
+        QTest::addColumn<int>("background"); // the reason of background losses, expected and excess
+        QTest::addColumn<int>("bursts");     // the reason of the burst count
+        const int none = int(NoValue::None);
+        const int overflow = int(NoValue::Overflow);
+        QTest::newRow("worked example") << 45.0 << 1.5 << 0.5 << 1.6 << none << none;
+        QTest::newRow("negative AZNP, non-whole exponent")
+            << -20.0 << 1.5 << 0.5 << 1.6 << int(NoValue::NegativeAznp) << none;
+        QTest::newRow("AZNP 0, negative exponent")
+            << 0.0 << -2.0 << 0.5 << 1.6 << int(NoValue::ZeroAznp) << none;
+        QTest::newRow("huge background exponent")
+            << 100.0 << 1e6 << 0.5 << 1.6 << overflow << overflow;
+        QTest::newRow("huge burst exponent") << 45.0 << 1.5 << 1e6 << 1.6 << none << overflow;
+        QTest::newRow("tiny unit ESPB") << 45.0 << 1.5 << 0.5 << 1e-320 << none << overflow;
+    }
+    void resultsWithoutRealValueAreMarked()
+    {
+        QFETCH(double, aznp);
+        QFETCH(double, backgroundPcf);
+        QFETCH(double, burstPcf);
+        QFETCH(double, unitEspb);
+        QFETCH(int, background);
+        QFETCH(int, bursts);
+        const auto record = calculated(aznp, backgroundPcf, burstPcf, unitEspb);
+        const ResultGaps& gaps = record->Gaps;
+        QCOMPARE(int(gaps.NormNightUse), int(NoValue::None));
+        QCOMPARE(int(gaps.CalcBackLoss), background);
+        QCOMPARE(int(gaps.ExpectNF), background);
+        QCOMPARE(int(gaps.ExcessNF), background);
+        QCOMPARE(int(gaps.ESPB), bursts);
+        if (background != int(NoValue::None))
+            QCOMPARE(record->CalcBackLoss, 0.0);
+        if (bursts != int(NoValue::None) && background == int(NoValue::None))
+            QCOMPARE(record->ESPB, 0.0);
+        QCOMPARE(ResultText(record->ESPB, gaps.ESPB, 1),
+                 bursts == int(NoValue::None) ? FixedText(1, record->ESPB) : QStringLiteral("n/a"));
+    }
+
+    void reasonsForNoValue()
+    {
+        QCOMPARE(NoValueText(NoValue::NegativeAznp),
+                 QStringLiteral("no real value: negative AZNP with a non-whole exponent"));
+        QCOMPARE(NoValueText(NoValue::None), QString());
     }
 
     void negativeAznpWithWholeExponentsIsComputed()

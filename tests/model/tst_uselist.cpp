@@ -100,6 +100,23 @@ private slots:
         QCOMPARE(shape(list), QStringLiteral(".S.F.I.."));
     }
 
+    // A list read again and again reads into the storage of the items read before.
+    void readingAgainReusesTheStorage()
+    {
+        UseList<MeteredRec> list = readList(3);
+        const MeteredRec* const first = &list[0];
+        UseList<MeteredRec>::Spare spare;
+        list.clear(spare);
+        QVERIFY(list.empty());
+        QCOMPARE(spare.size(), std::size_t(2));
+        list.appendShared(MeteredRec{QStringLiteral("Baths"), 2}, spare);
+        list.appendShared(MeteredRec{QStringLiteral("Mill"), 1.5}, spare);
+        list.appendShared(MeteredRec{QStringLiteral("Mill"), 1.5}, spare);
+        QCOMPARE(shape(list), QStringLiteral("BMM"));
+        QVERIFY(spare.empty());
+        QVERIFY(list.holds(first));
+    }
+
     void pushBackAfterReadItemsStandsAlone()
     {
         UseList<MeteredRec> list = readList(3);

@@ -187,6 +187,23 @@ private slots:
         QCOMPARE(plotted[2].x(), x(QDate(2024, 1, 3)));
     }
 
+    // A value made of a result without a real value is skipped, not plotted as 0.
+    void resultsWithoutRealValueAreSkipped()
+    {
+        addRecord(QStringLiteral("01/01/2024"), 1);
+        addRecord(QStringLiteral("02/01/2024"), 2).Gaps.ESPB = NoValue::Overflow;
+        ZoneRec& noLosses = addRecord(QStringLiteral("03/01/2024"), 3);
+        noLosses.Gaps = ResultGaps{};
+        noLosses.Gaps.CalcBackLoss = noLosses.Gaps.ExpectNF = noLosses.Gaps.ExcessNF =
+            NoValue::NegativeAznp;
+        ShowForm(frmGraph);
+
+        QCOMPARE(yValues("Series2"), (QList<double>{1, 2, 3}));
+        QCOMPARE(yValues("Series1"), (QList<double>{2, 4}));
+        QCOMPARE(yValues("Series3"), (QList<double>{3, 6}));
+        QCOMPARE(yValues("Series4"), (QList<double>{1.5, 3.5}));
+    }
+
     void undatedZoneShowsAnEmptyChartOnOnePage()
     {
         addRecord(QString());

@@ -4,6 +4,16 @@
 
 #include <QTemporaryDir>
 
+namespace {
+
+QByteArray fileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
 // New, Open, Save and closing: the "Save Changes ?" question, the file dialogs and the question
 // before a file is replaced.
 class TestMainFiles : public QObject
@@ -265,15 +275,55 @@ private slots:
         }
     }
 
+    // A zone that needs UTF-8 must not make the next Windows-1252 zone UTF-8 too.
+    void saveAsKeepsEachZonesEncoding()
+    {
+        const QByteArray rest = "MainsLosses = 40.000\r\nConnectionLosses = 3.000\r\n"
+                                "PropertyLosses = 1.000\r\nActivePopulation = 6.000\r\n"
+                                "UnitNightUse = 10.000\r\nBackgroundPCF = 1.500\r\n"
+                                "BurstPCF = 0.500\r\nUnitESPB = 1.600\r\n";
+        const QByteArray zurich = "[Zone Constants]\r\nZone Name = Z\xFCrich S\xFC"
+                                  "d\r\n" +
+                                  rest;
+        const QByteArray lodz = "\xEF\xBB\xBF[Zone Constants]\r\nZone Name = Łódź\r\n" + rest;
+        const auto write = [this](const QString& name, const QByteArray& bytes) {
+            QFile file(tempFile(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(QStringLiteral("zurich.zmd"), zurich);
+        write(QStringLiteral("lodz.zmd"), lodz);
+        const auto openAndSaveAs = [this](const QString& from, const QString& to) {
+            Prompts::setNextFileName(tempFile(from));
+            run("actOpen");
+            Prompts::setNextFileName(tempFile(to));
+            run("actSave");
+            return fileBytes(tempFile(to));
+        };
+        QCOMPARE(openAndSaveAs(QStringLiteral("zurich.zmd"), QStringLiteral("a1.zmd")), zurich);
+        QCOMPARE(openAndSaveAs(QStringLiteral("lodz.zmd"), QStringLiteral("b.zmd")), lodz);
+        QCOMPARE(openAndSaveAs(QStringLiteral("zurich.zmd"), QStringLiteral("a2.zmd")), zurich);
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
+    }
+
     void openOfABadFileKeepsTheZone_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("missing") << tempFile(QStringLiteral("missing.zmd"));
-        QTest::newRow("bad integer") << QStringLiteral(KORVANE_FIXTURES "/main_badinteger.zmd");
+        QTest::addColumn<QString>("message"); // the end of the error box's text
+        QTest::newRow("missing") << tempFile(QStringLiteral("missing.zmd")) << "File not found.";
+        QTest::newRow("bad integer") << QStringLiteral(KORVANE_FIXTURES "/main_badinteger.zmd")
+                                     << "is not a valid integer value.";
+        QTest::newRow("a device") << "/dev/zero"
+                                  << "\"/dev/zero\" is not a regular file.";
+        QTest::newRow("a folder") << QStringLiteral(KORVANE_FIXTURES) << "\" is a folder.";
+        QTest::newRow("an empty file")
+            << tempFile(QStringLiteral("empty.zmd")) << "is empty: not a zone data file.";
     }
     void openOfABadFileKeepsTheZone()
     {
         QFETCH(QString, fileName);
+        QFETCH(QString, message);
+        QFile(tempFile(QStringLiteral("empty.zmd"))).open(QIODevice::WriteOnly);
         showRecords(2);
         TheZone().Constants.ZoneName = QStringLiteral("Kept");
         frmMain->RefreshView();
@@ -282,6 +332,7 @@ private slots:
         Prompts::setNextFileName(fileName);
         run("actOpen");
         QCOMPARE(Prompts::shownMessages().size(), 1); // the error box
+        QVERIFY2(Prompts::lastMessage().endsWith(message), qPrintable(Prompts::lastMessage()));
         QCOMPARE(FirstZone(), first);
         QCOMPARE(TheZone().RecordCount(), 2);
         QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Kept"));

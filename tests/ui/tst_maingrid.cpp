@@ -137,6 +137,24 @@ private slots:
         QCOMPARE(model.data(model.index(0, 0)), QVariant());
     }
 
+    // A result without a real value is stored as 0 but must not look like a measured 0.
+    void resultWithoutRealValueShowsNotApplicable()
+    {
+        NewZone();
+        ZoneRec& record = *FirstZone();
+        record.AZNP = -20; // raised to the background exponent 1.5
+        record.MeasuredMinNF = 30;
+        TMainGridModel model;
+        model.Fill(TheZone());
+        const QStringList expected{"", "", "-20.00", "30.00", "n/a", "0.00", "n/a", "n/a", "0.0"};
+        for (int column = 0; column < 9; ++column)
+            QCOMPARE(text(model, 0, column), expected[column]);
+        QCOMPARE(model.data(model.index(0, 4), Qt::ToolTipRole).toString(),
+                 QStringLiteral("no real value: negative AZNP with a non-whole exponent"));
+        QCOMPARE(model.data(model.index(0, 5), Qt::ToolTipRole).toString(),
+                 QStringLiteral("Right mouse button to edit"));
+    }
+
     void rowsShowTheLastFillNotLaterEdits()
     {
         NewZone();

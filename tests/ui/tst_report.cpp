@@ -164,6 +164,18 @@ private slots:
         QCOMPARE(lines[13], line("Estimated Service Pipe Bursts:", 6, shown));
     }
 
+    void resultWithoutRealValueReportsNotApplicable()
+    {
+        makeRecords(1);
+        makeExampleRecord(*ZoneAt(0));
+        TheZone().Constants.UnitESPB = 1e-320; // the burst count overflows
+        CalcResults(*ZoneAt(0), TheZone().Constants);
+        showReport(0, 0);
+        const QStringList lines = reportLines();
+        QCOMPARE(lines[12], line("Excess Night Flow (m³/hr):", 11, "18.8"));
+        QCOMPARE(lines[13], line("Estimated Service Pipe Bursts:", 6, "n/a"));
+    }
+
     void newZoneReportsEmptyTextsAndZeros()
     {
         NewZone();

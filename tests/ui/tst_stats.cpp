@@ -199,7 +199,8 @@ private slots:
         grid()->item(4, 2)->setText(QStringLiteral("1,5"));
         QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
         QCOMPARE(Prompts::shownMessages(),
-                 QStringList{QStringLiteral("'1,5' is not a valid floating point value.")});
+                 QStringList{QStringLiteral(
+                     "Background PCF, Best Est.: '1,5' is not a valid floating point value.")});
         QCOMPARE(series()->count(), 0);
         QCOMPARE(label("MeanLabel"), QString());
         QCOMPARE(label("StdDevLabel"), QString());
@@ -217,6 +218,20 @@ private slots:
         QCOMPARE(progress(), 100);
         QCOMPARE(series()->count(), 0);
         QCOMPARE(label("MeanLabel"), QString());
+    }
+
+    // 1.2 times the unit ESPB does not fit in a double: its Max shows "INF", and the window says
+    // which constant is too large as soon as it is up.
+    void defaultRangeThatOverflowsIsNamed()
+    {
+        setWorkedExample(record());
+        TheZone().Constants.UnitESPB = 1.7e308;
+        refresh();
+        showWindow();
+        QCOMPARE(cell(9, 3), QStringLiteral("INF"));
+        QTRY_COMPARE(Prompts::shownMessages(),
+                     QStringList{QStringLiteral("The default range of Unit ESPB overflows: the "
+                                                "zone constant UnitESPB (1.7e+308) is too large")});
     }
 
     void withoutACurrentRecordStartAndPrintSaySo()

@@ -4,6 +4,7 @@
 #include "fmMain.h"
 #include "fmZoneVariables.h"
 #include "model/uGlobals.h"
+#include "model/uValueText.h"
 #include "uForms.h"
 
 #include <QLineEdit>
@@ -50,6 +51,10 @@ private:
         rec.NumProperties = 1350;
         rec.Population = 3100;
     }
+
+    const QString aznpWarning =
+        QStringLiteral("The AZNP saved is 0 or less. The burst count is then 0, and the "
+                       "background losses may have no real value (shown as n/a).");
 
 private slots:
     void init()
@@ -119,7 +124,28 @@ private slots:
         QCOMPARE(record().NumConnections, 0);
         QCOMPARE(record().NumProperties, 12);
         QCOMPARE(record().Population, -7);
-        QVERIFY(Prompts::shownMessages().isEmpty());
+        QCOMPARE(Prompts::shownMessages(), QStringList{aznpWarning}); // stored all the same
+    }
+
+    void anAznpOfZeroOrLessIsStoredWithAWarning_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("negative") << "-0.5" << true;
+        QTest::newRow("just above 0") << "0.001" << false;
+    }
+    void anAznpOfZeroOrLessIsStoredWithAWarning()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, warned);
+        open();
+        replaceText("AZNP", typed);
+        QTest::mouseClick(button("SaveBtn"), Qt::LeftButton);
+        QCOMPARE(record().AZNP, FloatValue(typed));
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(Prompts::shownMessages(), warned ? QStringList{aznpWarning} : QStringList());
     }
 
     // Every box is read before anything is stored: the first that does not convert is named,

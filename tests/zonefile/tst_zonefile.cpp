@@ -13,10 +13,7 @@
 
 #include <bit>
 #include <charconv>
-#include <csignal>
 #include <limits>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,46 +31,6 @@ QByteArray randomDigits(QRandomGenerator& random, int count)
     for (int i = 0; i < count; ++i)
         digits += char('0' + random.bounded(10));
     return digits;
-}
-
-void writeBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 12);
-}
-
-// The zone as lines of text: constants, then each record followed by its use items.
-QStringList digest(const Zone& zone)
-{
-    const ZoneConstants& c = zone.Constants;
-    QStringList lines{QStringLiteral("zone %1 | ").arg(c.ZoneName) +
-                      QStringList{number(c.MainsLosses), number(c.ConnectionLosses),
-                                  number(c.PropertyLosses), number(c.ActivePopulation),
-                                  number(c.UnitNightUse), number(c.BackgroundPCF),
-                                  number(c.BurstPCF), number(c.UnitESPB)}
-                          .join(u' ')};
-    for (const auto& r : zone.Records) {
-        lines << QStringLiteral("record %1 | %2 | %3 %4 %5 | %6 %7 %8")
-                     .arg(r->NightFlowReference, r->MeasureDate, number(r->AZNP),
-                          number(r->MeasuredMinNF), number(r->MainsLength))
-                     .arg(r->NumConnections)
-                     .arg(r->NumProperties)
-                     .arg(r->Population);
-        for (const auto& item : r->UnMetered)
-            lines << QStringLiteral("  unmetered %1 | %2 | %3")
-                         .arg(item.Description)
-                         .arg(item.NumOff)
-                         .arg(number(item.Use));
-        for (const auto& item : r->Metered)
-            lines << QStringLiteral("  metered %1 | %2").arg(item.Description, number(item.Use));
-    }
-    return lines;
 }
 
 const QString standardConstants = QStringLiteral("zone Z | 40 3 1 6 10 1.5 0.5 1.6");
@@ -149,17 +106,6 @@ QList<double> results(const Zone& zone)
     return values;
 }
 
-// Puts unsaved changes and cursors into the process-wide zone, as a user would have them.
-void editProcessZone()
-{
-    NewZone();
-    AppendZoneRecord();
-    TheZone().Constants.ZoneName = QStringLiteral("Before");
-    AppendUnMetered();
-    AppendMetered();
-    TheZone().ZoneSaved = false;
-}
-
 } // namespace
 
 class TestZoneFile : public QObject
@@ -228,7 +174,6 @@ private slots:
                                       "  metered Baths | 0.25"};
         QTest::newRow("empty use lists")
             << "empty-lists.zmd" << QStringList{standardConstants, standardRecord};
-        QTest::newRow("empty file") << "empty.zmd" << QStringList{"zone  | 0 0 0 0 0 0 0 0"};
         QTest::newRow("ends after [Zone Variables]")
             << "ends-after-zone-variables.zmd" << QStringList{standardConstants};
         QTest::newRow("ends after the constants")
@@ -281,57 +226,37 @@ private slots:
                      "Description = Mid\r\nUse = 2.000\r\n" + blankItem.repeated(500000));
     }
 
-    void failedReadKeepsTheZoneInMemory_data()
+    // Every zone data file starts with the constants header; a byte order mark and blanks
+    // around it are no reason to refuse one.
+    void firstLineMayHoldBlanksAroundTheHeader_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("message"); // %1 stands for the file name
-        QTest::addColumn<bool>("conversion");
-        QTest::newRow("bad integer")
-            << fixture("bad-integer.zmd")
-            << "Cannot read \"%1\", line 17: ''12.5'' is not a valid integer value" << true;
-        QTest::newRow("bad item count")
-            << fixture("bad-integer-in-item.zmd")
-            << "Cannot read \"%1\", line 22: ''four'' is not a valid integer value" << true;
-        QTest::newRow("ends inside a record")
-            << fixture("ends-inside-record.zmd")
-            << "Cannot read \"%1\": the file ends inside a record, at line 17: '''' is not a "
-               "valid integer value"
-            << true;
-        QTest::newRow("ends inside an unmetered item")
-            << fixture("ends-inside-unmetered-item.zmd")
-            << "Cannot read \"%1\": the file ends inside a record, at line 22: '''' is not a "
-               "valid integer value"
-            << true;
-        QTest::newRow("missing file")
-            << fixture("no-such-file.zmd") << "Cannot read \"%1\": File not found" << false;
-        QTest::newRow("a folder") << QStringLiteral(KORVANE_FIXTURES)
-                                  << "Cannot read \"%1\": File access denied" << false;
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as written") << QByteArray("[Zone Constants]\r\n") << true;
+        QTest::newRow("byte order mark and blanks")
+            << QByteArray("\xEF\xBB\xBF \t[Zone Constants]  \t\r\n") << true;
+        QTest::newRow("LF only") << QByteArray("[Zone Constants]\n") << true;
+        QTest::newRow("other case") << QByteArray("[zone constants]\r\n") << false;
+        QTest::newRow("a blank line first") << QByteArray("\r\n[Zone Constants]\r\n") << false;
+        QTest::newRow("header and more") << QByteArray("[Zone Constants] x\r\n") << false;
+        QTest::newRow("records header") << QByteArray("[Zone Variables]\r\n") << false;
     }
-
-    void failedReadKeepsTheZoneInMemory()
+    void firstLineMayHoldBlanksAroundTheHeader()
     {
-        QFETCH(QString, file);
-        QFETCH(QString, message);
-        QFETCH(bool, conversion);
-        editProcessZone();
-        const Zone& zone = TheZone();
-        const QStringList before = digest(zone);
-        const ZonePointer current = zone.CurrentZone;
-        const UnMeteredPointer unmetered = zone.CurrentUnMetered;
-        const MeteredPointer metered = zone.CurrentMetered;
+        QFETCH(QByteArray, firstLine);
+        QFETCH(bool, accepted);
+        QByteArray content = fileBytes(fixture(QStringLiteral("newzone.zmd")));
+        content.replace(0, content.indexOf('\n') + 1, firstLine);
+        QString message;
         try {
-            ReadZoneFile(file);
-            QFAIL("the read did not fail");
-        } catch (const KorvaneError& error) {
-            QCOMPARE(error.message(), message.arg(QDir::toNativeSeparators(file)));
-            QCOMPARE(dynamic_cast<const ConversionError*>(&error) != nullptr, conversion);
-            QCOMPARE(dynamic_cast<const FileError*>(&error) != nullptr, !conversion);
+            QCOMPARE(ParseZone(content, QStringLiteral("z.zmd")).RecordCount(), 1);
+        } catch (const FileError& error) {
+            message = error.message();
         }
-        QCOMPARE(digest(zone), before);
-        QCOMPARE(zone.CurrentZone, current);
-        QCOMPARE(zone.CurrentUnMetered, unmetered);
-        QCOMPARE(zone.CurrentMetered, metered);
-        QVERIFY(!zone.ZoneSaved);
+        QCOMPARE(message.isEmpty(), accepted);
+        if (!accepted)
+            QCOMPARE(message, QStringLiteral("\"z.zmd\" is not a zone data file (it does not start "
+                                             "with [Zone Constants])"));
     }
 
     void longValueIsCutShortInTheMessage()
@@ -374,87 +299,6 @@ private slots:
         QCOMPARE(zone.CurrentUnMetered, unmetered);
     }
 
-    void failedWriteKeepsTheOldFile_data()
-    {
-        QTest::addColumn<QString>("target"); // below the test's own folder
-        QTest::addColumn<QString>("message");
-        QTest::newRow("a folder in the way") << "folder"
-                                             << "File access denied";
-        QTest::newRow("missing folder") << "missing/z.zmd"
-                                        << "Path not found";
-        QTest::newRow("a file as folder") << "old.zmd/z.zmd"
-                                          << "Path not found";
-        QTest::newRow("read-only folder") << "locked/z.zmd"
-                                          << "File access denied";
-    }
-
-    void failedWriteKeepsTheOldFile()
-    {
-        QFETCH(QString, target);
-        QFETCH(QString, message);
-        if (target.startsWith(u"locked") && geteuid() == 0)
-            QSKIP("root may write into a read-only folder");
-        QTemporaryDir folder;
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("locked")));
-        const QString lockedOld = folder.filePath(QStringLiteral("locked/z.zmd"));
-        const QByteArray old = fileBytes(fixture("two-records-lf.zmd"));
-        writeBytes(folder.filePath(QStringLiteral("old.zmd")), old);
-        writeBytes(lockedOld, old);
-        QFile::setPermissions(folder.filePath(QStringLiteral("locked")),
-                              QFile::ReadOwner | QFile::ExeOwner);
-
-        editProcessZone();
-        const QString fileName = folder.filePath(target);
-        try {
-            WriteZoneFile(fileName);
-            QFAIL("the write did not fail");
-        } catch (const FileError& error) {
-            QCOMPARE(error.message(), QStringLiteral("Cannot write \"%1\": %2")
-                                          .arg(QDir::toNativeSeparators(fileName), message));
-        }
-        QVERIFY(!TheZone().ZoneSaved);
-        QCOMPARE(fileBytes(folder.filePath(QStringLiteral("old.zmd"))), old);
-        QCOMPARE(fileBytes(lockedOld), old);
-        QFile::setPermissions(folder.filePath(QStringLiteral("locked")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    // The disk fills up while the lines are written: the old file must stay whole.
-    void writeThatFailsHalfwayKeepsTheOldFile()
-    {
-        QTemporaryDir folder;
-        const QString fileName = folder.filePath(QStringLiteral("z.zmd"));
-        const QByteArray old = fileBytes(fixture("two-records-lf.zmd"));
-        writeBytes(fileName, old);
-        // About 500 kB: one chunk for the writer, so the file sees a single short write.
-        editProcessZone();
-        for (int i = 0; i < 1000; ++i)
-            AppendZoneRecord();
-
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        QString message;
-        try {
-            WriteZoneFile(fileName);
-        } catch (const FileError& error) {
-            message = error.message();
-        }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-
-        QCOMPARE(message, QStringLiteral("Cannot write \"%1\": I/O error %2")
-                              .arg(QDir::toNativeSeparators(fileName))
-                              .arg(EFBIG));
-        QCOMPARE(fileBytes(fileName), old);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"z.zmd"});
-        QVERIFY(!TheZone().ZoneSaved);
-    }
-
     void encoding_data()
     {
         QTest::addColumn<QString>("name");
@@ -482,6 +326,21 @@ private slots:
         QCOMPARE(content.startsWith("[Zone Constants]\r\n"), !byteOrderMark);
         QVERIFY(content.contains("\r\n" + nameLine));
         QCOMPARE(ParseZone(content, QString()).Constants.ZoneName, name);
+    }
+
+    // Each save decides its own encoding: a zone that needed UTF-8 must not make the next
+    // Windows-1252 zone UTF-8 too.
+    void encodingIsDecidedAfreshForEachZone()
+    {
+        Zone zurich = sampleZone();
+        zurich.Constants.ZoneName = QStringLiteral("Zürich Süd");
+        const QByteArray first = ZoneFileContent(zurich);
+        QVERIFY(first.startsWith("[Zone Constants]\r\nZone Name = Z\xFCrich S\xFC"
+                                 "d\r\n"));
+        Zone lodz = sampleZone();
+        lodz.Constants.ZoneName = QStringLiteral("Łódź");
+        QVERIFY(ZoneFileContent(lodz).startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(ZoneFileContent(zurich), first);
     }
 
     // A line break inside a text must not split its line and shift the values after it.

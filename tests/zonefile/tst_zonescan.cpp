@@ -4,7 +4,12 @@
 #include "zonefile/uZoneFile.h"
 #include "zonefile/zonefixtures.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -25,13 +30,14 @@ struct Scan
     QString error;
 };
 
-Scan scan(const QByteArray& content, int parts)
+Scan scan(const QByteArray& content, int parts, qsizetype leastPart = DefaultLeastPart)
 {
     Scan result;
     try {
         auto sinks = ScanZone(
             content, QStringLiteral("zone.zmd"), parts,
-            [](const ZoneConstants& constants) { return std::make_unique<ZoneCopy>(constants); });
+            [](const ZoneConstants& constants) { return std::make_unique<ZoneCopy>(constants); },
+            leastPart);
         result.sinks = int(sinks.size());
         for (auto& sink : sinks) {
             Zone& part = static_cast<ZoneCopy&>(*sink).zone;
@@ -77,9 +83,10 @@ class TestZoneScan : public QObject
         return content;
     }
 
-    void compareWithParse(const QByteArray& content, int parts)
+    void compareWithParse(const QByteArray& content, int parts,
+                          qsizetype leastPart = DefaultLeastPart)
     {
-        const Scan scanned = scan(content, parts);
+        const Scan scanned = scan(content, parts, leastPart);
         QVERIFY2(scanned.error.isEmpty(), qPrintable(scanned.error));
         const Zone parsed = ParseZone(content, QStringLiteral("zone.zmd"));
         QCOMPARE(scanned.zone.RecordCount(), parsed.RecordCount());
@@ -107,6 +114,9 @@ private slots:
     {
         QFETCH(QString, file);
         compareWithParse(fileBytes(fixture(file)), 4);
+        // In parts however small, as fuzzing reads them.
+        for (int parts = 2; parts <= 4; ++parts)
+            compareWithParse(fileBytes(fixture(file)), parts, 1);
     }
 
     void recordWithoutVariablesAfterOneWith()
@@ -153,6 +163,59 @@ private slots:
         const qsizetype firstReference = content.indexOf("NightFlowReference = ") + 21;
         content.insert(firstReference, QByteArray(shift, 'x'));
         compareWithParse(content, 2);
+    }
+
+    // Another program cuts a large file short while it is read: reading fails with a message
+    // that names the file, and the process goes on as after any unreadable file.
+    void fileCutShortWhileItIsRead_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("in one part") << 1;
+        QTest::newRow("in two parts") << 2;
+    }
+    void fileCutShortWhileItIsRead()
+    {
+        QFETCH(int, parts);
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("big.zmd"));
+        writeBytes(fileName, m_large);
+
+        // The first part's sink cuts the file to a megabyte, from another thread, as it takes
+        // its 3,000th record, about 1.7 MB into the file.
+        struct Cutter : ZoneRecordSink
+        {
+            Cutter(const QString& fileName, bool first) : fileName(fileName), first(first) {}
+            void take(ZoneRec&) override
+            {
+                if (first && ++taken == 3000)
+                    std::thread([this] { QFile::resize(fileName, 1 << 20); }).join();
+            }
+            const QString& fileName;
+            const bool first;
+            int taken = 0;
+        };
+        int sinks = 0;
+        const auto newSink = [&](const ZoneConstants&) {
+            return std::make_unique<Cutter>(fileName, sinks++ == 0);
+        };
+        QString message;
+        try {
+            ScanZoneFile(fileName, parts, newSink);
+        } catch (const FileError& error) {
+            message = error.message();
+        }
+        QCOMPARE(QFileInfo(fileName).size(), qint64(1 << 20));
+        QCOMPARE(message, QStringLiteral("Cannot read \"%1\": the file was cut short by another "
+                                         "program while it was being read")
+                              .arg(QDir::toNativeSeparators(fileName)));
+
+        writeBytes(fileName, m_large);
+        std::size_t records = 0;
+        for (const auto& sink : ScanZoneFile(fileName, parts, [](const ZoneConstants& constants) {
+                 return std::make_unique<ZoneCopy>(constants);
+             }))
+            records += static_cast<ZoneCopy&>(*sink).zone.Records.size();
+        QCOMPARE(records, std::size_t(20000));
     }
 
     void errorsAsParsed_data()

@@ -1,10 +1,14 @@
 #pragma once
 
-// The zone data files the zone file tests read.
+// The zone data files the zone file tests read, and the helpers they share.
+
+#include "model/uGlobals.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QtTest>
 
 inline QString fixture(const QString& name)
 {
@@ -17,4 +21,55 @@ inline QByteArray fileBytes(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("(unreadable)");
     return file.readAll();
+}
+
+inline void writeBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QString number(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+// The zone as lines of text: constants, then each record followed by its use items.
+inline QStringList digest(const Zone& zone)
+{
+    const ZoneConstants& c = zone.Constants;
+    QStringList lines{QStringLiteral("zone %1 | ").arg(c.ZoneName) +
+                      QStringList{number(c.MainsLosses), number(c.ConnectionLosses),
+                                  number(c.PropertyLosses), number(c.ActivePopulation),
+                                  number(c.UnitNightUse), number(c.BackgroundPCF),
+                                  number(c.BurstPCF), number(c.UnitESPB)}
+                          .join(u' ')};
+    for (const auto& r : zone.Records) {
+        lines << QStringLiteral("record %1 | %2 | %3 %4 %5 | %6 %7 %8")
+                     .arg(r->NightFlowReference, r->MeasureDate, number(r->AZNP),
+                          number(r->MeasuredMinNF), number(r->MainsLength))
+                     .arg(r->NumConnections)
+                     .arg(r->NumProperties)
+                     .arg(r->Population);
+        for (const auto& item : r->UnMetered)
+            lines << QStringLiteral("  unmetered %1 | %2 | %3")
+                         .arg(item.Description)
+                         .arg(item.NumOff)
+                         .arg(number(item.Use));
+        for (const auto& item : r->Metered)
+            lines << QStringLiteral("  metered %1 | %2").arg(item.Description, number(item.Use));
+    }
+    return lines;
+}
+
+// Puts unsaved changes and cursors into the process-wide zone, as a user would have them.
+inline void editProcessZone()
+{
+    NewZone();
+    AppendZoneRecord();
+    TheZone().Constants.ZoneName = QStringLiteral("Before");
+    AppendUnMetered();
+    AppendMetered();
+    TheZone().ZoneSaved = false;
 }
