@@ -233,21 +233,9 @@ double burstsOf(double change, double meanAznp, const ZoneConstants& constants)
 
 } // namespace
 
-bool ExcessHasRealValue(const ZoneRec& record, const ZoneConstants& constants)
+bool ExcessHasRealValue(const ZoneRec& record)
 {
-    // The chain stores 0 for a background loss without a finite value, so only a zero can hide
-    // one; the power is worked out again only then.
-    if (record.CalcBackLoss == 0) {
-        const L factor = Power(L(record.AZNP) / 50, constants.BackgroundPCF);
-        const L background =
-            factor * (L(record.MainsLength) * constants.MainsLosses / 1000 +
-                      L(record.NumConnections) * constants.ConnectionLosses / 1000 +
-                      L(record.NumProperties) * constants.PropertyLosses / 1000);
-        if (!fitsDouble(background))
-            return false;
-    }
-    return fitsDouble(L(record.NormNightUse) + record.CalcBackLoss) &&
-           fitsDouble(L(record.MeasuredMinNF) - record.ExpectNF);
+    return record.Gaps.ExcessNF == NoValue::None;
 }
 
 TrendSeries BuildTrendSeries(const Zone& zone, QStringView separator)
@@ -261,7 +249,7 @@ TrendSeries BuildTrendSeries(const Zone& zone, QStringView separator)
             ++series.Undated;
         else if (!TryReadMeasureDate(record.MeasureDate, separator, date))
             ++series.BadDates;
-        else if (!ExcessHasRealValue(record, zone.Constants))
+        else if (!ExcessHasRealValue(record))
             ++series.NoRealExcess;
         else
             series.Points.push_back({int(i), date, record.MeasuredMinNF, record.ExpectNF,

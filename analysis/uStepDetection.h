@@ -59,9 +59,9 @@ struct Step
     double Bursts = 0;   // Change in equivalent service pipe bursts; NaN when it has no real value
 };
 
-// False when the calculation chain found no finite real value for the excess night flow of
-// `record` (it then stores 0): the background factor has none, or a sum overflows.
-bool ExcessHasRealValue(const ZoneRec& record, const ZoneConstants& constants);
+// False when the last calculation of `record` found no finite real value for its excess night
+// flow (it then stores 0): a pressure correction without a real value, or an overflow.
+bool ExcessHasRealValue(const ZoneRec& record);
 
 // The zone's dated records in date order, with the results stored by the last calculation.
 // Dates are read with `separator`, as the chart reads them.
