@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFrame>
 
 namespace {
 
@@ -61,6 +62,71 @@ void makeExampleRecord(ZoneRec& record)
     CalcResults(record, TheZone().Constants);
 }
 
+// A value of a text format as text, whatever its type.
+QString describeValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QBrush>()) {
+        const QBrush brush = value.value<QBrush>();
+        return QStringLiteral("brush(%1,%2)").arg(brush.color().name()).arg(int(brush.style()));
+    }
+    if (value.metaType() == QMetaType::fromType<QTextOption::Tab>()) {
+        const auto tab = value.value<QTextOption::Tab>();
+        return QStringLiteral("tab(%1,%2)").arg(tab.position).arg(int(tab.type));
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        QStringList items;
+        for (const QVariant& item : value.toList())
+            items << describeValue(item);
+        return u'[' + items.join(u' ') + u']';
+    }
+    if (value.metaType() == QMetaType::fromType<QStringList>())
+        return value.toStringList().join(u'|');
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QString::fromLatin1(value.typeName());
+}
+
+// Every property of a format, by its number.
+QString describeFormat(const QTextFormat& format)
+{
+    QStringList parts;
+    const QMap<int, QVariant> properties = format.properties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        parts << QStringLiteral("%1=%2").arg(it.key(), 0, 16).arg(describeValue(it.value()));
+    return u'{' + parts.join(u' ') + u'}';
+}
+
+// The document as text: its default font and root frame, then each block with its formats
+// and each fragment with its text and character format. Two documents that read and print
+// alike give the same description.
+QString describeDocument(const QTextDocument& document)
+{
+    QStringList lines;
+    lines << QStringLiteral("font ") + document.defaultFont().toString();
+    lines << QStringLiteral("margin %1").arg(document.documentMargin());
+    const QTextOption option = document.defaultTextOption();
+    lines << QStringLiteral("option wrap %1 alignment %2 flags %3")
+                 .arg(int(option.wrapMode()))
+                 .arg(int(option.alignment()))
+                 .arg(int(option.flags()));
+    lines << QStringLiteral("frame ") + describeFormat(document.rootFrame()->frameFormat());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        lines << QStringLiteral("block %1 %2 %3")
+                     .arg(block.blockNumber())
+                     .arg(describeFormat(block.blockFormat()), describeFormat(block.charFormat()));
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            lines << QStringLiteral("  \"%1\" %2")
+                         .arg(it.fragment().text(), describeFormat(it.fragment().charFormat()));
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+QString fixtureText(const QString& name)
+{
+    QFile file(QStringLiteral(KORVANE_FIXTURES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 class TestReport : public QObject
@@ -101,6 +167,21 @@ private slots:
             QString(),
         };
         QCOMPARE(reportLines(), expected);
+    }
+
+    // The whole document, formats included, as the report has always been built: a report of
+    // an example record, a blank one and one with texts outside ASCII.
+    void documentIsBuiltAsAlways()
+    {
+        TheZone().Constants.ZoneName = QStringLiteral("North Hill");
+        makeRecords(3);
+        makeExampleRecord(*ZoneAt(0));
+        ZoneAt(2)->NightFlowReference = QStringLiteral("Caf\u00e9 \u20ac 7");
+        ZoneAt(2)->MeasureDate = QStringLiteral("31/12/2023");
+        ZoneAt(2)->ESPB = -0.05;
+        showReport(0, 2);
+        QCOMPARE(describeDocument(*reportEdit()->document()),
+                 fixtureText(QStringLiteral("report-document.txt")));
     }
 
     void labelsAlignBeforeTheTab()
