@@ -7,6 +7,7 @@
 #include "model/uErrors.h"
 #include "model/uValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -247,6 +248,7 @@ struct RunState
     std::array<std::int32_t, 101> bins{};
     long double sum = 0;
     long double squareSum = 0;
+    std::vector<long double> validBursts; // every valid trial's B, for the percentiles
 };
 
 // Files a trial without fault: bin i = round(100 B / R) when 0 <= i <= 100. An index beyond the
@@ -279,7 +281,9 @@ void runTrials(const Rows& rows, Source& random, SensitivityHost& host, RunState
         Fault fault = runner.run(burst);
         if (fault == Fault::None)
             fault = fileBurst(burst, state);
-        if (fault == Fault::Drop)
+        if (fault == Fault::None)
+            state.validBursts.push_back(burst);
+        else if (fault == Fault::Drop)
             --state.valid;
         else if (fault == Fault::Overflow)
             throw AnalysisError(QString::fromLatin1(overflowMessage));
@@ -298,7 +302,18 @@ void runTrials(const Rows& rows, bool checked, Source& random, SensitivityHost& 
         runTrials<false>(rows, random, host, state);
 }
 
-void reduce(const RunState& state, SensitivityHost& host, SensitivityResult& result)
+void reducePercentiles(RunState& state, SensitivityHost& host, SensitivityResult& result)
+{
+    result.P10 = NearestRankPercentile(state.validBursts, 10);
+    result.P50 = NearestRankPercentile(state.validBursts, 50);
+    result.P90 = NearestRankPercentile(state.validBursts, 90);
+    result.P10Text = FixedText(1, double(result.P10));
+    result.P50Text = FixedText(1, double(result.P50));
+    result.P90Text = FixedText(1, double(result.P90));
+    host.PercentileTexts(result.P10Text, result.P50Text, result.P90Text);
+}
+
+void reduce(RunState& state, SensitivityHost& host, SensitivityResult& result)
 {
     const long double n = state.valid;
     long double cumulative = 0;
@@ -323,9 +338,20 @@ void reduce(const RunState& state, SensitivityHost& host, SensitivityResult& res
     result.StdDev = variance > 0 ? std::sqrt(variance) : 0;
     result.StdDevText = FixedText(1, double(result.StdDev));
     host.StdDevText(result.StdDevText);
+
+    reducePercentiles(state, host, result);
 }
 
 } // namespace
+
+long double NearestRankPercentile(std::vector<long double>& values, int percent)
+{
+    const auto count = static_cast<long long>(values.size());
+    const long long rank = std::clamp((percent * count + 99) / 100, 1LL, count);
+    const auto nth = values.begin() + (rank - 1);
+    std::nth_element(values.begin(), nth, values.end());
+    return *nth;
+}
 
 long double TriangularDraw(double a, double b, double c, int k)
 {
@@ -357,6 +383,7 @@ SensitivityResult CalcValues(const VariableTable& table, double espb, Sensitivit
 {
     SensitivityResult result;
     RunState state;
+    state.validBursts.reserve(SensitivityTrials);
     result.BinRange = SensitivityBinRange(espb);
     state.binRange = static_cast<long double>(result.BinRange);
 
