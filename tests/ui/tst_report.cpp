@@ -1,10 +1,12 @@
 #include "guitest.h"
 
+#include "fmMain.h"
 #include "fmReport.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "uForms.h"
 
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -140,7 +142,11 @@ private slots:
         ResetZoneState();
         CreateForms();
     }
-    void cleanup() { DestroyForms(); }
+    void cleanup()
+    {
+        DestroyForms();
+        TfrmReport::SetProgressDelay(1000);
+    }
 
     void oneRecordGivesTheTitleAndOneBlock()
     {
@@ -324,6 +330,57 @@ private slots:
         showReport(0, 0);
         QCOMPARE(reportLines()[1], line("Reference Number:", 19, "changed"));
         QVERIFY(!reportEdit()->toPlainText().contains(QStringLiteral("J. Smith")));
+    }
+
+    void aFreshReportHasNothingToUndo()
+    {
+        makeRecords(3);
+        showReport(0, 2);
+        QVERIFY(!reportEdit()->document()->isUndoAvailable());
+        QVERIFY(!reportEdit()->document()->isModified());
+        reportEdit()->moveCursor(QTextCursor::End);
+        reportEdit()->insertPlainText(QStringLiteral("checked"));
+        QVERIFY(reportEdit()->document()->isUndoAvailable());
+    }
+
+    void aLongBuildShowsItsProgress_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled with Escape") << true;
+    }
+    void aLongBuildShowsItsProgress()
+    {
+        QFETCH(bool, cancel);
+        TfrmReport::SetProgressDelay(0); // shows from the first slice on
+        makeRecords(2500);
+        bool seen = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* progress = frmMain->findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+            if (!progress || !progress->isVisible() || seen)
+                return;
+            seen = true;
+            QVERIFY(progress->isModal());
+            if (cancel)
+                QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        watcher.start(0);
+        showReport(0, 2499);
+        watcher.stop();
+
+        QVERIFY(seen);
+        QCOMPARE(frmReport->isVisible(), !cancel);
+        QCOMPARE(reportLines().size(), cancel ? 1 : 1 + 14 * 2500);
+        QCOMPARE(TheZone().RecordCount(), 2500);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+
+        // Nothing is left over: the next Reports command builds the report afresh.
+        TfrmReport::SetProgressDelay(1000);
+        frmReport->close();
+        showReport(0, 0);
+        QVERIFY(frmReport->isVisible());
+        QCOMPARE(reportLines().size(), 1 + 14);
     }
 
     void escapeCloses()
