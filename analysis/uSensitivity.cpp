@@ -7,9 +7,12 @@
 #include "model/uErrors.h"
 #include "model/uValueText.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -342,7 +345,45 @@ void reduce(RunState& state, SensitivityHost& host, SensitivityResult& result)
     reducePercentiles(state, host, result);
 }
 
+// The values every draw from `row` lies within, when the row's cells can be read and its best
+// estimate lies within Min..Max; nothing otherwise.
+std::optional<std::pair<double, double>> drawBounds(const VariableTable& table, int row)
+{
+    try {
+        const RowRange range = readRow(table, row);
+        if (range.fault)
+            return std::nullopt;
+        if (range.constant)
+            return std::pair(range.b, range.b);
+        const double max = range.a + range.g;
+        if (range.b < range.a || range.b > max)
+            return std::nullopt;
+        return std::pair(range.a, max);
+    } catch (const KorvaneError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+QString NoValidTrialText(const VariableTable& table)
+{
+    constexpr int aznpRow = 10;
+    constexpr int unitEspbRow = 9;
+    QStringList reasons;
+    if (const auto aznp = drawBounds(table, aznpRow)) {
+        if (aznp->first == 0 && aznp->second == 0)
+            reasons << QStringLiteral("AZNP is 0");
+        else if (aznp->second <= 0)
+            reasons << QStringLiteral("AZNP is negative");
+    }
+    if (const auto unitEspb = drawBounds(table, unitEspbRow))
+        if (unitEspb->first == 0 && unitEspb->second == 0)
+            reasons << QStringLiteral("Unit ESPB is 0");
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("every trial divided by zero or had no real result");
+    return QStringLiteral("No valid trial: ") + reasons.join(QStringLiteral(" and "));
+}
 
 long double NearestRankPercentile(std::vector<long double>& values, int percent)
 {

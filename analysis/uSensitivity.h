@@ -180,6 +180,12 @@ long double TriangularDraw(double a, double b, double c, int k);
 // 5. Throws AnalysisError when it lies beyond the 64-bit integer range.
 std::int64_t SensitivityBinRange(double espb);
 
+// Why a run over `table` found no valid trial, as the window says it: "No valid trial: AZNP is 0",
+// "No valid trial: AZNP is negative", "No valid trial: Unit ESPB is 0" (joined with "and" when
+// several hold), or a general reason when none of these does. Cells that cannot be read are
+// passed over.
+QString NoValidTrialText(const VariableTable& table);
+
 // The nearest-rank percentile: the value at position ceil(percent / 100 x n), counted from 1,
 // of `values` sorted in increasing order, so that fewer than `percent` % of them lie below it
 // and at least (100 - `percent`) % lie at or above it. Reorders `values`; none must be empty.

@@ -237,6 +237,38 @@ private slots:
         QCOMPARE(host.events.size(), 10);
     }
 
+    void noValidTrialSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("cells"); // "row:min,best,max" set on the worked example
+        QTest::addColumn<QString>("text");
+        QTest::newRow("AZNP 0") << QStringList{"10:0,0,0"} << "No valid trial: AZNP is 0";
+        QTest::newRow("AZNP below 0")
+            << QStringList{"10:-50,-45,-40"} << "No valid trial: AZNP is negative";
+        QTest::newRow("AZNP up to 0")
+            << QStringList{"10:-5,-1,0"} << "No valid trial: AZNP is negative";
+        QTest::newRow("Unit ESPB 0") << QStringList{"9:0,0,0"} << "No valid trial: Unit ESPB is 0";
+        QTest::newRow("both") << QStringList{"10:0,0,0", "9:0,0,0"}
+                              << "No valid trial: AZNP is 0 and Unit ESPB is 0";
+        QTest::newRow("unreadable AZNP")
+            << QStringList{"10:x,0,0", "9:0,0,0"} << "No valid trial: Unit ESPB is 0";
+        QTest::newRow("none of those")
+            << QStringList{"10:-10,45,50"}
+            << "No valid trial: every trial divided by zero or had no real result";
+    }
+    void noValidTrialSaysWhy()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, text);
+        TextVariableTable table(DefaultRangeTexts(*WorkedExample(), ZoneConstants{}));
+        for (const QString& cell : cells) {
+            const int row = cell.section(u':', 0, 0).toInt();
+            const QStringList values = cell.section(u':', 1).split(u',');
+            for (int column = ColumnMin; column <= ColumnMax; ++column)
+                table.SetText(row, column, values[column - ColumnMin]);
+        }
+        QCOMPARE(NoValidTrialText(table), text);
+    }
+
     void faultyTrials_data()
     {
         QTest::addColumn<int>("row");
