@@ -374,6 +374,9 @@ private slots:
         QCOMPARE(reportLines().size(), cancel ? 1 : 1 + 14 * 2500);
         QCOMPARE(TheZone().RecordCount(), 2500);
         QVERIFY(Prompts::shownMessages().isEmpty());
+        // No window is left behind, not even a hidden progress dialog.
+        QVERIFY(!frmMain->findChild<QProgressDialog*>());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         // Nothing is left over: the next Reports command builds the report afresh.
         TfrmReport::SetProgressDelay(1000);
