@@ -7,8 +7,12 @@
 #include "model/uErrors.h"
 #include "model/uValueText.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -283,6 +287,7 @@ struct RunState
     std::array<std::int32_t, 101> bins{};
     long double sum = 0;
     long double squareSum = 0;
+    std::vector<long double> validBursts; // every valid trial's B, for the percentiles
 };
 
 // Files a trial without fault: bin i = round(100 B / R) when 0 <= i <= 100. An index beyond the
@@ -318,7 +323,9 @@ void runTrials(const Rows& rows, Source& random, SensitivityHost& host, RunState
             fault = fileBurst(burst, state);
             overflowed = burstOverflow;
         }
-        if (fault == Fault::Drop)
+        if (fault == Fault::None)
+            state.validBursts.push_back(burst);
+        else if (fault == Fault::Drop)
             --state.valid;
         else if (fault == Fault::Overflow)
             throw AnalysisError(overflowIn(overflowed));
@@ -337,7 +344,18 @@ void runTrials(const Rows& rows, bool checked, Source& random, SensitivityHost& 
         runTrials<false>(rows, random, host, state);
 }
 
-void reduce(const RunState& state, SensitivityHost& host, SensitivityResult& result)
+void reducePercentiles(RunState& state, SensitivityHost& host, SensitivityResult& result)
+{
+    result.P10 = NearestRankPercentile(state.validBursts, 10);
+    result.P50 = NearestRankPercentile(state.validBursts, 50);
+    result.P90 = NearestRankPercentile(state.validBursts, 90);
+    result.P10Text = FixedText(1, double(result.P10));
+    result.P50Text = FixedText(1, double(result.P50));
+    result.P90Text = FixedText(1, double(result.P90));
+    host.PercentileTexts(result.P10Text, result.P50Text, result.P90Text);
+}
+
+void reduce(RunState& state, SensitivityHost& host, SensitivityResult& result)
 {
     const long double n = state.valid;
     long double cumulative = 0;
@@ -362,9 +380,58 @@ void reduce(const RunState& state, SensitivityHost& host, SensitivityResult& res
     result.StdDev = variance > 0 ? std::sqrt(variance) : 0;
     result.StdDevText = FixedText(1, double(result.StdDev));
     host.StdDevText(result.StdDevText);
+
+    reducePercentiles(state, host, result);
+}
+
+// The values every draw from `row` lies within, when the row's cells can be read and its best
+// estimate lies within Min..Max; nothing otherwise.
+std::optional<std::pair<double, double>> drawBounds(const VariableTable& table, int row)
+{
+    try {
+        const RowRange range = readRow(table, row);
+        if (range.fault)
+            return std::nullopt;
+        if (range.constant)
+            return std::pair(range.b, range.b);
+        const double max = range.a + range.g;
+        if (range.b < range.a || range.b > max)
+            return std::nullopt;
+        return std::pair(range.a, max);
+    } catch (const KorvaneError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
+
+QString NoValidTrialText(const VariableTable& table)
+{
+    constexpr int aznpRow = 10;
+    constexpr int unitEspbRow = 9;
+    QStringList reasons;
+    if (const auto aznp = drawBounds(table, aznpRow)) {
+        if (aznp->first == 0 && aznp->second == 0)
+            reasons << QStringLiteral("AZNP is 0");
+        else if (aznp->second <= 0)
+            reasons << QStringLiteral("AZNP is negative");
+    }
+    if (const auto unitEspb = drawBounds(table, unitEspbRow))
+        if (unitEspb->first == 0 && unitEspb->second == 0)
+            reasons << QStringLiteral("Unit ESPB is 0");
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("every trial divided by zero or had no real result");
+    return QStringLiteral("No valid trial: ") + reasons.join(QStringLiteral(" and "));
+}
+
+long double NearestRankPercentile(std::vector<long double>& values, int percent)
+{
+    const auto count = static_cast<long long>(values.size());
+    const long long rank = std::clamp((percent * count + 99) / 100, 1LL, count);
+    const auto nth = values.begin() + (rank - 1);
+    std::nth_element(values.begin(), nth, values.end());
+    return *nth;
+}
 
 long double TriangularDraw(double a, double b, double c, int k)
 {
@@ -401,6 +468,7 @@ SensitivityResult CalcValues(const VariableTable& table, double espb, Sensitivit
 {
     SensitivityResult result;
     RunState state;
+    state.validBursts.reserve(SensitivityTrials);
     result.BinRange = SensitivityBinRange(espb);
     state.binRange = static_cast<long double>(result.BinRange);
 

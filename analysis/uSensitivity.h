@@ -2,8 +2,9 @@
 
 // The burst sensitivity analysis: 50,000 trials of the night-flow calculation with every input
 // drawn from a triangular distribution over its range (Min, Best Est., Max), reduced to an
-// exceedance curve, a mean and a standard deviation. No user-interface dependency: the window
-// and the batch tool both drive it through the interfaces below.
+// exceedance curve, a mean, a standard deviation and the 10th, 50th and 90th percentiles. No
+// user-interface dependency: the window and the batch tool both drive it through the interfaces
+// below.
 
 #include "model/uErrors.h"
 
@@ -197,6 +198,10 @@ public:
     // Mean and standard deviation, with one decimal.
     virtual void MeanText(const QString& /*text*/) {}
     virtual void StdDevText(const QString& /*text*/) {}
+    // P10, P50 and P90 of the valid trials' burst counts, with one decimal.
+    virtual void PercentileTexts(const QString& /*p10*/, const QString& /*p50*/,
+                                 const QString& /*p90*/)
+    {}
 };
 
 // One draw of the input on `row` (1 to 16): reads the row's three cells (which may throw
@@ -210,6 +215,17 @@ long double TriangularDraw(double a, double b, double c, int k);
 // The bin range R of a run: 2 x espb rounded to the nearest integer (ties to even), at least
 // 5. Throws AnalysisError when it lies beyond the 64-bit integer range.
 std::int64_t SensitivityBinRange(double espb);
+
+// Why a run over `table` found no valid trial, as the window says it: "No valid trial: AZNP is 0",
+// "No valid trial: AZNP is negative", "No valid trial: Unit ESPB is 0" (joined with "and" when
+// several hold), or a general reason when none of these does. Cells that cannot be read are
+// passed over.
+QString NoValidTrialText(const VariableTable& table);
+
+// The nearest-rank percentile: the value at position ceil(percent / 100 x n), counted from 1,
+// of `values` sorted in increasing order, so that fewer than `percent` % of them lie below it
+// and at least (100 - `percent`) % lie at or above it. Reorders `values`; none must be empty.
+long double NearestRankPercentile(std::vector<long double>& values, int percent);
 
 struct CurvePoint
 {
@@ -225,15 +241,24 @@ struct SensitivityResult
     std::vector<CurvePoint> Curve;        // empty when N = 0
     long double Mean = 0;                 // S / N
     long double StdDev = 0;               // 0 when N = 1 or the variance rounds below 0
-    QString MeanText;                     // empty when N = 0
-    QString StdDevText;                   // empty when N = 0
+    // The burst counts that 90 %, 50 % and 10 % of the valid trials exceed, inside the bins or
+    // not (NearestRankPercentile of every valid trial); 0 when N = 0.
+    long double P10 = 0;
+    long double P50 = 0;
+    long double P90 = 0;
+    QString MeanText;   // empty when N = 0
+    QString StdDevText; // empty when N = 0
+    QString P10Text;    // empty when N = 0
+    QString P50Text;    // empty when N = 0
+    QString P90Text;    // empty when N = 0
 };
 
 // One complete run of 50,000 trials on `table` for a record whose burst count is `espb`.
-// Delivers the progress, then (when some trial is valid) the curve, the mean text and the
-// standard deviation text to `host`, and returns the same. A trial that divides by zero or
-// performs an invalid operation is dropped. A floating-point overflow ends the run with
-// AnalysisError (RangeOverflowError for a row's range), saying what overflowed; an unreadable
-// cell ends it with the cell's CellConversionError, at the draw that would first read it.
+// Delivers the progress, then (when some trial is valid) the curve, the mean text, the
+// standard deviation text and the percentile texts to `host`, and returns the same. A trial that
+// divides by zero or performs an invalid operation is dropped. A floating-point overflow ends the
+// run with AnalysisError (RangeOverflowError for a row's range), saying what overflowed; an
+// unreadable cell ends it with the cell's CellConversionError, at the draw that would first read
+// it.
 SensitivityResult CalcValues(const VariableTable& table, double espb, SensitivityHost& host,
                              RandomSource& random);

@@ -11,7 +11,11 @@
 
 #include <QFile>
 
+#include <array>
+
 namespace {
+
+constexpr std::array<const char*, 3> percentileKeys = {"p10,", "p50,", "p90,"};
 
 // Reads 16 lines of min,best,max; the texts are kept as written, to be read as the window reads
 // its cells. Trailing empty lines are ignored.
@@ -60,10 +64,15 @@ public:
     }
     void MeanText(const QString& text) override { mean = text; }
     void StdDevText(const QString& text) override { stdDev = text; }
+    void PercentileTexts(const QString& p10, const QString& p50, const QString& p90) override
+    {
+        percentiles = {p10, p50, p90};
+    }
 
     std::string points;
     QString mean;
     QString stdDev;
+    std::array<QString, 3> percentiles;
 };
 
 std::string rangeLines(const RangeTable& ranges)
@@ -95,6 +104,11 @@ std::string runOutput(const RangeTable& ranges, double espb, std::uint64_t seed)
         out += "\nsd,";
         AppendCsvField(out, host.stdDev);
         out += '\n';
+        for (std::size_t i = 0; i < host.percentiles.size(); ++i) {
+            out += percentileKeys[i];
+            AppendCsvField(out, host.percentiles[i]);
+            out += '\n';
+        }
     }
     out += "valid,";
     AppendCsvNumber(out, std::int64_t(result.ValidTrials));

@@ -14,9 +14,11 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -35,10 +37,12 @@ constexpr int ClientHeight = 414;
 constexpr int ButtonPanelHeight = 35;
 constexpr int MaxDateLabels = 6;
 constexpr qreal PrintedChartWidth = 860; // screen pixels
-constexpr qint64 MSecsPerDay = 24 * 60 * 60 * 1000;
 
 const QColor Silver(192, 192, 192);
 const QColor Green(0, 128, 0);
+// The burst line crosses the red band of background losses; a dark blue reads over all three
+// bands, on screen and on paper.
+const QColor BurstLineColour(0, 0, 160);
 
 QFont AxisFont(int pointSize)
 {
@@ -65,12 +69,56 @@ double Plotted(double value, std::initializer_list<NoValue> gaps)
     return value;
 }
 
+// Ticks on whole days, so no two date labels are alike: the most ticks, up to MaxDateLabels,
+// whose steps divide a span of `days` days evenly.
+int DayTicks(qint64 days)
+{
+    for (int ticks = MaxDateLabels; ticks > 2; --ticks)
+        if (days % (ticks - 1) == 0)
+            return ticks;
+    return 2;
+}
+
+QDateTime Midnight(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+// The chart view: dragging a rectangle with the left button zooms in on it, as the chart does,
+// and the window then tidies the axes; the right button steps back out, one zoom at a time.
+class ZoomingChartView final : public QChartView
+{
+public:
+    using QChartView::QChartView;
+
+    std::function<void()> aboutToZoomIn;
+    std::function<void()> zoomedIn;
+    std::function<void()> zoomOut;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->accept(); // instead of the chart's zoom out, which is not bounded
+            zoomOut();
+            return;
+        }
+        const bool left = event->button() == Qt::LeftButton;
+        if (left)
+            aboutToZoomIn();
+        QChartView::mouseReleaseEvent(event);
+        if (left)
+            zoomedIn();
+    }
+};
+
 } // namespace
 
 // One dated record's values, as the four series plot them; NaN where a result the value is
 // made of has no real value, and the series skips the point.
 struct TfrmGraph::Point
 {
+    QDate day;
     qint64 date; // milliseconds since the epoch, local midnight
     double excess;
     double background;
@@ -84,6 +132,13 @@ struct TfrmGraph::Plot
     explicit Plot(QChart& chart);
     void showPage(const std::vector<Point>& points, int page);
 
+    // What the axes show, to step back to after a zoom.
+    PlotRanges ranges() const;
+    void setRanges(const PlotRanges& ranges);
+    // After a zoom: the flow axis from 0, round values on the value axes and whole days on the
+    // date axis.
+    void tidyAfterZoom();
+
     QChart& chart;
     QLineSeries* excessLine;
     QLineSeries* backgroundLine;
@@ -94,7 +149,8 @@ struct TfrmGraph::Plot
     QValueAxis* burstAxis;
 
 private:
-    void setDateRange(qint64 first, qint64 last, int count);
+    void setDayRange(QDate first, QDate last, bool mayExtend);
+    void setFlowMax(double max);
     QLineSeries* addArea(const char* name, const QString& title, const QColor& colour);
 };
 
@@ -130,7 +186,7 @@ TfrmGraph::Plot::Plot(QChart& chart) : chart(chart)
     burstLine = new QLineSeries(&chart);
     burstLine->setObjectName(QStringLiteral("Series4"));
     burstLine->setName(QStringLiteral("Estimated Service Pipe Bursts"));
-    burstLine->setPen(QPen(Qt::red, 2));
+    burstLine->setPen(QPen(BurstLineColour, 2));
     chart.addSeries(burstLine);
     burstLine->attachAxis(dateAxis);
     burstLine->attachAxis(burstAxis);
@@ -176,14 +232,13 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     burstLine->replace(bursts);
 
     if (first == last) {
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
-        dateAxis->setRange(today.addDays(-1), today.addDays(1));
-        dateAxis->setTickCount(3);
+        const QDate today = QDate::currentDate();
+        setDayRange(today.addDays(-1), today.addDays(1), false);
         flowAxis->setRange(0, 1);
         burstAxis->setRange(0, 1);
         return;
     }
-    setDateRange(points[first].date, points[last - 1].date, int(last - first));
+    setDayRange(points[first].day, points[last - 1].day, false);
 
     // fmax and fmin pass over NaN, a value that is not plotted.
     double maxFlow = 0;
@@ -197,9 +252,7 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     }
     if (std::isnan(minBursts))
         minBursts = maxBursts = 0;
-    flowAxis->setRange(0, maxFlow > 0 ? maxFlow : 1);
-    flowAxis->applyNiceNumbers();
-    flowAxis->setMin(0);
+    setFlowMax(maxFlow);
     if (minBursts == maxBursts) {
         minBursts -= 1;
         maxBursts += 1;
@@ -208,16 +261,54 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     burstAxis->applyNiceNumbers();
 }
 
-void TfrmGraph::Plot::setDateRange(qint64 first, qint64 last, int count)
+// Whole days from `first` to `last`, with ticks on whole days. One date alone gets a day either
+// side. When `mayExtend`, a span that only its two ends would divide evenly grows by a day, so
+// that it shows more than two dates.
+void TfrmGraph::Plot::setDayRange(QDate first, QDate last, bool mayExtend)
 {
-    if (first == last) {
-        // One date: a day either side, with a label on each day.
-        first -= MSecsPerDay;
-        last += MSecsPerDay;
-        count = 3;
+    if (last <= first) {
+        first = first.addDays(-1);
+        last = first.addDays(2);
     }
-    dateAxis->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
-    dateAxis->setTickCount(std::clamp(count, 2, MaxDateLabels));
+    qint64 days = first.daysTo(last);
+    if (mayExtend && days >= 4 && DayTicks(days) == 2)
+        last = last.addDays(1), ++days;
+    dateAxis->setRange(Midnight(first), Midnight(last));
+    dateAxis->setTickCount(DayTicks(days));
+}
+
+// The flow axis always starts at 0.
+void TfrmGraph::Plot::setFlowMax(double max)
+{
+    flowAxis->setRange(0, max > 0 ? max : 1);
+    flowAxis->applyNiceNumbers();
+    flowAxis->setMin(0);
+}
+
+TfrmGraph::PlotRanges TfrmGraph::Plot::ranges() const
+{
+    return {dateAxis->min(),       dateAxis->max(),  dateAxis->tickCount(), flowAxis->max(),
+            flowAxis->tickCount(), burstAxis->min(), burstAxis->max(),      burstAxis->tickCount()};
+}
+
+void TfrmGraph::Plot::setRanges(const PlotRanges& ranges)
+{
+    dateAxis->setRange(ranges.firstDate, ranges.lastDate);
+    dateAxis->setTickCount(ranges.dateTicks);
+    flowAxis->setRange(0, ranges.flowMax);
+    flowAxis->setTickCount(ranges.flowTicks);
+    burstAxis->setRange(ranges.burstMin, ranges.burstMax);
+    burstAxis->setTickCount(ranges.burstTicks);
+}
+
+void TfrmGraph::Plot::tidyAfterZoom()
+{
+    const QDateTime from = dateAxis->min();
+    const QDateTime to = dateAxis->max();
+    const QDate lastDay = to.time() == QTime(0, 0) ? to.date() : to.date().addDays(1);
+    setDayRange(from.date(), std::max(lastDay, from.date().addDays(1)), true);
+    setFlowMax(flowAxis->max());
+    burstAxis->applyNiceNumbers();
 }
 
 TfrmGraph::TfrmGraph(QWidget* parent) : QWidget(parent)
@@ -228,18 +319,22 @@ TfrmGraph::TfrmGraph(QWidget* parent) : QWidget(parent)
 
     auto* chart = new QChart();
     chart->setAnimationOptions(QChart::AllAnimations);
-    LeakageChart = new QChartView(chart, this); // the view owns the chart
+    auto* view = new ZoomingChartView(chart, this); // the view owns the chart
+    LeakageChart = view;
     LeakageChart->setObjectName(QStringLiteral("LeakageChart"));
     LeakageChart->setRenderHint(QPainter::Antialiasing);
     LeakageChart->setRubberBand(QChartView::RectangleRubberBand);
     plot = std::make_unique<Plot>(*chart);
-    plot->showPage(points, page);
+    view->aboutToZoomIn = [this] { beforeZoom = plot->ranges(); };
+    view->zoomedIn = [this] { ZoomedIn(); };
+    view->zoomOut = [this] { ZoomOut(); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(LeakageChart, 1);
     layout->addWidget(buildButtonPanel());
+    showPage();
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, CloseBtn, &QPushButton::click);
@@ -263,6 +358,8 @@ QWidget* TfrmGraph::buildButtonPanel()
     NextBtn = button(QStringLiteral("Next"), "NextBtn");
     PrintBtn = button(QStringLiteral("Print"), "PrintBtn");
     CloseBtn = button(QStringLiteral("&Close"), "CloseBtn");
+    PageLabel = new QLabel(panel);
+    PageLabel->setObjectName(QStringLiteral("PageLabel"));
     connect(PrevBtn, &QPushButton::clicked, this, &TfrmGraph::PrevBtnClick);
     connect(NextBtn, &QPushButton::clicked, this, &TfrmGraph::NextBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, &TfrmGraph::PrintBtnClick);
@@ -273,6 +370,8 @@ QWidget* TfrmGraph::buildButtonPanel()
     row->addWidget(PrevBtn);
     row->addWidget(NextBtn);
     row->addWidget(PrintBtn);
+    row->addSpacing(12);
+    row->addWidget(PageLabel);
     row->addStretch();
     row->addWidget(CloseBtn);
     return panel;
@@ -320,7 +419,8 @@ void TfrmGraph::FormShow()
             unreadable = record.get();
             break;
         }
-        const Point point{QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch(),
+        const Point point{date,
+                          Midnight(date).toMSecsSinceEpoch(),
                           Plotted(record->ExcessNF + record->CalcBackLoss + record->NormNightUse,
                                   {gaps.ExcessNF, gaps.CalcBackLoss, gaps.NormNightUse}),
                           Plotted(record->CalcBackLoss + record->NormNightUse,
@@ -347,7 +447,17 @@ int TfrmGraph::PageCount() const
 
 void TfrmGraph::showPage()
 {
+    zoomSteps.clear();
     plot->showPage(points, page);
+    const auto first = std::size_t(page - 1) * PointsPerPage;
+    QString text = QStringLiteral("Page %1 of %2").arg(page).arg(PageCount());
+    if (first < points.size()) {
+        const auto last = std::min(points.size(), first + PointsPerPage) - 1;
+        const QString format = plot->dateAxis->format();
+        text += QStringLiteral(", %1 to %2")
+                    .arg(points[first].day.toString(format), points[last].day.toString(format));
+    }
+    PageLabel->setText(text);
 }
 
 void TfrmGraph::NextBtnClick()
@@ -355,7 +465,7 @@ void TfrmGraph::NextBtnClick()
     PrevBtn->setEnabled(true);
     page = std::min(page + 1, PageCount());
     if (page == PageCount())
-        NextBtn->setEnabled(false);
+        disable(NextBtn, PrevBtn);
     showPage();
 }
 
@@ -364,8 +474,38 @@ void TfrmGraph::PrevBtnClick()
     NextBtn->setEnabled(true);
     page = std::max(page - 1, 1);
     if (page == 1)
-        PrevBtn->setEnabled(false);
+        disable(PrevBtn, NextBtn);
     showPage();
+}
+
+// A disabled button passes its focus on to the next control, Print after Next: a further
+// press of the space bar would print. Hand the focus to the other paging button instead.
+void TfrmGraph::disable(QPushButton* button, QPushButton* other)
+{
+    if (button->hasFocus())
+        other->setFocus();
+    button->setEnabled(false);
+}
+
+void TfrmGraph::ZoomedIn()
+{
+    if (plot->ranges() == beforeZoom)
+        return; // no rectangle was dragged
+    zoomSteps.push_back(beforeZoom);
+    plot->tidyAfterZoom();
+}
+
+void TfrmGraph::ZoomOut()
+{
+    if (zoomSteps.empty())
+        return;
+    plot->setRanges(zoomSteps.back());
+    zoomSteps.pop_back();
+}
+
+bool TfrmGraph::Zoomed() const
+{
+    return !zoomSteps.empty();
 }
 
 void TfrmGraph::PrintBtnClick()
@@ -374,8 +514,9 @@ void TfrmGraph::PrintBtnClick()
                           [this](QPrinter& printer) { renderPage(printer); });
 }
 
-// Draws the current page on a chart of its own, laid out in the page's proportions at screen
-// scale, so the printout fills the page and is not caught in the middle of an animation.
+// Draws the current page, as zoomed on screen, on a chart of its own, laid out in the page's
+// proportions at screen scale, so the printout fills the page and is not caught in the middle of an
+// animation.
 void TfrmGraph::renderPage(QPrinter& printer) const
 {
     QGraphicsScene scene;
@@ -385,6 +526,7 @@ void TfrmGraph::renderPage(QPrinter& printer) const
     chart->setTitle(plot->chart.title());
     printed.dateAxis->setFormat(plot->dateAxis->format());
     printed.showPage(points, page);
+    printed.setRanges(plot->ranges()); // zoomed as on screen
 
     QPainter painter;
     if (!painter.begin(&printer))

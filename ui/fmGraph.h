@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 class QChart;
 class QChartView;
 class QDate;
+class QLabel;
 class QPrinter;
 class QPushButton;
 
@@ -38,24 +40,47 @@ public:
     int Page() const { return page; }
     int PageCount() const;
 
+    // A rectangle dragged over the chart with the left button zooms in on it; the right button
+    // goes back one zoom. Paging shows the whole page again.
+    void ZoomedIn();
+    void ZoomOut();
+    bool Zoomed() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     struct Plot;
     struct Point;
+    // What the chart's axes show.
+    struct PlotRanges
+    {
+        QDateTime firstDate;
+        QDateTime lastDate;
+        int dateTicks = 0;
+        double flowMax = 0;
+        int flowTicks = 0;
+        double burstMin = 0;
+        double burstMax = 0;
+        int burstTicks = 0;
+        bool operator==(const PlotRanges&) const = default;
+    };
 
     QWidget* buildButtonPanel();
     void showPage();
+    void disable(QPushButton* button, QPushButton* other);
     void renderPage(QPrinter& printer) const;
 
     std::vector<Point> points;
     std::unique_ptr<Plot> plot;
+    std::vector<PlotRanges> zoomSteps; // the ranges before each zoom still in force
+    PlotRanges beforeZoom;
     QChartView* LeakageChart = nullptr;
     QPushButton* PrevBtn = nullptr;
     QPushButton* NextBtn = nullptr;
     QPushButton* PrintBtn = nullptr;
     QPushButton* CloseBtn = nullptr;
+    QLabel* PageLabel = nullptr;
     int page = 1;
     bool centred = false;
 };

@@ -6,18 +6,23 @@
 #include "uPrint.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,10 +59,17 @@ QTextCharFormat CharFormat(qreal points, bool bold, const QColor& colour)
     return format;
 }
 
-// A label padded with `spaces` blanks, then a tab to the values' column, then the value.
-QString ReportLine(const char* label, int spaces, const QString& value)
+const char* const TitleLabel = "REPORT FOR ZONE:";
+const char* const ReferenceLabel = "Reference Number:";
+
+// Appends a label padded with `spaces` blanks, then a tab to the values' column, then the value.
+void AppendLine(QString& text, const char* label, int spaces, const QString& value)
 {
-    return QString::fromUtf8(label) + QString(spaces, u' ') + u'\t' + value;
+    text += QLatin1String("\n");
+    text += QString::fromUtf8(label);
+    text += QString(spaces, u' ');
+    text += u'\t';
+    text += value;
 }
 
 QString Decimal(double value)
@@ -69,6 +81,114 @@ QString Decimal(double value)
 QString Result(double value, NoValue gap)
 {
     return ResultText(value, gap, ValueDecimals);
+}
+
+// Writes the report into a document, one record at a time. Every line is a block with the
+// tab stop; a newline inserted as text starts a block with the current block's format, so a
+// record takes two insertions, one per character format, instead of one per line.
+class ReportWriter
+{
+public:
+    ReportWriter(QTextDocument& document, const QString& zoneName)
+        : m_cursor(&document), m_reference(CharFormat(12, true, QColor(0, 128, 0))),
+          m_body(CharFormat(12, false, Qt::black))
+    {
+        m_cursor.setBlockFormat(ReportBlockFormat());
+        QString title;
+        AppendLine(title, TitleLabel, 19, zoneName);
+        m_cursor.insertText(title.mid(1), CharFormat(16, true, Qt::red));
+    }
+
+    void beginSlice() { m_cursor.beginEditBlock(); }
+    void endSlice() { m_cursor.endEditBlock(); }
+
+    void addRecord(const ZoneRec& record)
+    {
+        m_text.clear();
+        AppendLine(m_text, ReferenceLabel, 19, record.NightFlowReference);
+        m_cursor.insertText(m_text, m_reference);
+
+        m_text.clear();
+        AppendLine(m_text, "Measurement Date:", 19, record.MeasureDate);
+        AppendLine(m_text, "Mains Length (km):", 18, Decimal(record.MainsLength));
+        AppendLine(m_text, "Number of Connections:", 14, QString::number(record.NumConnections));
+        AppendLine(m_text, "Number of Properties:", 15, QString::number(record.NumProperties));
+        AppendLine(m_text, "Population:", 25, QString::number(record.Population));
+        AppendLine(m_text, "Average Night Zone Pressure (m):", 4, Decimal(record.AZNP));
+        AppendLine(m_text, "Measured Minimum Night Flow (m³/hr):", 1,
+                   Decimal(record.MeasuredMinNF));
+        AppendLine(m_text, "Estimated Background Losses (m³/hr):", 1,
+                   Result(record.CalcBackLoss, record.Gaps.CalcBackLoss));
+        AppendLine(m_text, "Estimated Normal Night Use (m³/hr):", 2,
+                   Result(record.NormNightUse, record.Gaps.NormNightUse));
+        AppendLine(m_text, "Expected Night Flow (m³/hr):", 9,
+                   Result(record.ExpectNF, record.Gaps.ExpectNF));
+        AppendLine(m_text, "Excess Night Flow (m³/hr):", 11,
+                   Result(record.ExcessNF, record.Gaps.ExcessNF));
+        AppendLine(m_text, "Estimated Service Pipe Bursts:", 6, Result(record.ESPB, record.Gaps.ESPB));
+        m_text += u'\n'; // the empty line after the record
+        m_cursor.insertText(m_text, m_body);
+    }
+
+private:
+    QTextCursor m_cursor;
+    const QTextCharFormat m_reference;
+    const QTextCharFormat m_body;
+    QString m_text;
+};
+
+// The records the report covers: from Start to Finish, and always the one at Start. The
+// counter runs from Start even when Start lies before the first record.
+std::vector<const ZoneRec*> ReportedRecords(int start, int finish)
+{
+    std::vector<const ZoneRec*> records;
+    const auto& all = TheZone().Records;
+    const int first = qMax(start, 0);
+    const qint64 last = qMax<qint64>(qint64(first) + (qint64(finish) - start), first);
+    for (qint64 i = first; i <= last && i < qint64(all.size()); ++i)
+        records.push_back(all[std::size_t(i)].get());
+    return records;
+}
+
+int ProgressDelayMs = 1000;
+constexpr int RecordsPerSlice = 1000;
+
+// Writes `records` a slice at a time. Once the writing has taken longer than the progress delay,
+// a progress dialog with Cancel shows and holds the rest of the program; false when the user
+// cancels.
+bool WriteInSlices(ReportWriter& writer, const std::vector<const ZoneRec*>& records,
+                   QWidget* dialogParent)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progress;
+    const int count = int(records.size());
+    for (int done = 0; done < count;) {
+        const int end = std::min(count, done + RecordsPerSlice);
+        writer.beginSlice();
+        for (; done < end; ++done)
+            writer.addRecord(*records[std::size_t(done)]);
+        writer.endSlice();
+        if (!progress && done < count && clock.elapsed() >= ProgressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Building the report of %1 records...").arg(count),
+                QStringLiteral("Cancel"), 0, count, dialogParent);
+            progress->setObjectName(QStringLiteral("ReportProgress"));
+            progress->setWindowTitle(QStringLiteral("Night Flow Analysis Report"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setAutoClose(false);
+            progress->setMinimumDuration(0);
+            // Escape closes a dialog even when the dialog's own shortcut does not see it.
+            QObject::connect(progress.get(), &QDialog::rejected, progress.get(),
+                             &QProgressDialog::cancel);
+        }
+        if (progress) {
+            progress->setValue(done); // a modal dialog lets events through here
+            if (progress->wasCanceled())
+                return false;
+        }
+    }
+    return true;
 }
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle* style)
@@ -124,77 +244,85 @@ QWidget* TfrmReport::buildButtonPanel()
     return panel;
 }
 
-void TfrmReport::showEvent(QShowEvent* event)
+void TfrmReport::SetProgressDelay(int milliseconds)
 {
-    QWidget::showEvent(event);
-    if (event->spontaneous())
+    ProgressDelayMs = milliseconds;
+}
+
+void TfrmReport::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !FormShow())
         return;
-    FormShow();
-    CloseBtn->setFocus();
+    const bool opening = visible && !isVisible();
+    QWidget::setVisible(visible);
+    if (opening)
+        CloseBtn->setFocus();
 }
 
-void TfrmReport::FormShow()
+bool TfrmReport::FormShow()
 {
-    ReportRichEdit->clear();
-    QTextCursor cursor(ReportRichEdit->document());
-    cursor.setBlockFormat(ReportBlockFormat());
-    cursor.insertText(ReportLine("REPORT FOR ZONE:", 19, TheZone().Constants.ZoneName),
-                      CharFormat(16, true, Qt::red));
+    // The last report is not needed while the window is closed: let it go first, so that its
+    // memory is free and no layout of it runs while the new one is written.
+    const QTextDocument* last = ReportRichEdit->document();
+    const QFont font = last->defaultFont();
+    const QTextOption option = last->defaultTextOption();
+    const qreal margin = last->documentMargin();
+    replaceDocument(newDocument(font, option, margin));
 
-    // The counter runs from Start even when Start lies before the first record.
-    int position = qMax(Start, 0);
-    for (int counter = Start; ZonePointer record = ZoneAt(position); ++counter, ++position) {
-        if (counter > Finish && counter != Start)
-            break;
-        addRecord(cursor, *record);
-    }
-
-    cursor.movePosition(QTextCursor::Start);
-    ReportRichEdit->setTextCursor(cursor);
-    ReportRichEdit->ensureCursorVisible();
+    // Written into a document of its own, which no layout follows while it grows, and without
+    // undo steps: the user's own edits are the only ones to undo.
+    std::unique_ptr<QTextDocument> document(newDocument(font, option, margin));
+    document->setUndoRedoEnabled(false);
+    ReportWriter writer(*document, TheZone().Constants.ZoneName);
+    if (!WriteInSlices(writer, ReportedRecords(Start, Finish), parentWidget()))
+        return false;
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    replaceDocument(document.release());
+    ReportRichEdit->setTextCursor(QTextCursor(ReportRichEdit->document()));
+    // Placing the caret scrolls it into a view that has no size yet; show the top instead.
+    ReportRichEdit->verticalScrollBar()->setValue(0);
+    return true;
 }
 
-void TfrmReport::addRecord(QTextCursor& cursor, const ZoneRec& record)
+// Shows `next` in the edit and deletes the document it showed. The edit's own first document
+// belongs to it and goes with it; the later ones are made here, as the edit's children.
+void TfrmReport::replaceDocument(QTextDocument* next)
 {
-    const QTextBlockFormat block = ReportBlockFormat();
-    const QTextCharFormat reference = CharFormat(12, true, QColor(0, 128, 0));
-    const QTextCharFormat body = CharFormat(12, false, Qt::black);
-    const auto addLine = [&](const QString& text, const QTextCharFormat& format) {
-        cursor.insertBlock(block, format);
-        cursor.insertText(text, format);
-    };
+    QTextDocument* last = ReportRichEdit->document();
+    const bool madeHere = last->parent() == ReportRichEdit;
+    ReportRichEdit->setDocument(next);
+    if (madeHere)
+        delete last;
+}
 
-    addLine(ReportLine("Reference Number:", 19, record.NightFlowReference), reference);
-    addLine(ReportLine("Measurement Date:", 19, record.MeasureDate), body);
-    addLine(ReportLine("Mains Length (km):", 18, Decimal(record.MainsLength)), body);
-    addLine(ReportLine("Number of Connections:", 14, QString::number(record.NumConnections)), body);
-    addLine(ReportLine("Number of Properties:", 15, QString::number(record.NumProperties)), body);
-    addLine(ReportLine("Population:", 25, QString::number(record.Population)), body);
-    addLine(ReportLine("Average Night Zone Pressure (m):", 4, Decimal(record.AZNP)), body);
-    addLine(ReportLine("Measured Minimum Night Flow (m³/hr):", 1, Decimal(record.MeasuredMinNF)),
-            body);
-    addLine(ReportLine("Estimated Background Losses (m³/hr):", 1,
-                       Result(record.CalcBackLoss, record.Gaps.CalcBackLoss)),
-            body);
-    addLine(ReportLine("Estimated Normal Night Use (m³/hr):", 2,
-                       Result(record.NormNightUse, record.Gaps.NormNightUse)),
-            body);
-    addLine(ReportLine("Expected Night Flow (m³/hr):", 9,
-                       Result(record.ExpectNF, record.Gaps.ExpectNF)),
-            body);
-    addLine(
-        ReportLine("Excess Night Flow (m³/hr):", 11, Result(record.ExcessNF, record.Gaps.ExcessNF)),
-        body);
-    addLine(ReportLine("Estimated Service Pipe Bursts:", 6, Result(record.ESPB, record.Gaps.ESPB)),
-            body);
-    cursor.insertBlock(block, body);
+// An empty document, a child of the edit, set up as the edit's own.
+QTextDocument* TfrmReport::newDocument(const QFont& font, const QTextOption& option, qreal margin)
+{
+    auto* document = new QTextDocument(ReportRichEdit);
+    document->setDefaultFont(font);
+    document->setDefaultTextOption(option);
+    document->setDocumentMargin(margin);
+    return document;
 }
 
 void TfrmReport::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(
-        this, TheZone().Constants.ZoneName, QPageLayout::Portrait,
-        [this](QPrinter& printer) { ReportRichEdit->document()->print(&printer); });
+    PrintOnDefaultPrinter(this, TheZone().Constants.ZoneName, QPageLayout::Portrait,
+                          [this](QPrinter& printer) { PrintPages(printer); });
+}
+
+// Each record on one page, and the title line again at the top of every later page.
+void TfrmReport::PrintPages(QPrinter& printer) const
+{
+    const QString referenceLabel = QString::fromUtf8(ReferenceLabel);
+    TextPagination pagination;
+    pagination.startsGroup = [&referenceLabel](const QTextBlock& block) {
+        return block.text().startsWith(referenceLabel);
+    };
+    const QTextBlock first = ReportRichEdit->document()->firstBlock();
+    pagination.repeatFirstBlock = !first.text().isEmpty() && !pagination.startsGroup(first);
+    PrintTextDocument(*ReportRichEdit->document(), printer, pagination);
 }
 
 void TfrmReport::CloseBtnClick()

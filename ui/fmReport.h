@@ -2,14 +2,16 @@
 
 #include <QWidget>
 
+class QPrinter;
 class QPushButton;
-class QTextCursor;
+class QTextDocument;
 class QTextEdit;
-struct ZoneRec;
+class QTextOption;
 
 // The night flow report: the inputs and stored results of a range of records as labelled lines
 // of rich text, which the user may edit before printing. The text is rebuilt each time the window
-// is shown; while it stays open, it keeps the user's edits.
+// is shown; while it stays open, it keeps the user's edits. A report that takes longer than a
+// moment to build shows its progress, and cancelling it leaves the window closed.
 class TfrmReport : public QWidget
 {
     Q_OBJECT
@@ -20,16 +22,25 @@ public:
     int Start = 0;
     int Finish = 0;
 
-    void FormShow();
+    // Builds the report; false when the user cancelled the build, which leaves the text as it
+    // was.
+    bool FormShow();
     void PrintBtnClick();
     void CloseBtnClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    // Draws the report's text, as the user may have edited it, onto `printer`.
+    void PrintPages(QPrinter& printer) const;
+
+    // The report is built before the window appears, so a cancelled build never shows it.
+    void setVisible(bool visible) override;
+
+    // How long a build runs before it shows its progress (1,000 ms); tests shorten it.
+    static void SetProgressDelay(int milliseconds);
 
 private:
     QWidget* buildButtonPanel();
-    void addRecord(QTextCursor& cursor, const ZoneRec& record);
+    void replaceDocument(QTextDocument* next);
+    QTextDocument* newDocument(const QFont& font, const QTextOption& option, qreal margin);
 
     QPushButton* CloseBtn = nullptr;
     QPushButton* PrintBtn = nullptr;

@@ -4,22 +4,20 @@
 #include "model/uGlobals.h"
 #include "uPrint.h"
 #include "uPrompts.h"
+#include "uRangeGrid.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -30,9 +28,10 @@ namespace {
 
 constexpr int GridRows = SensitivityRowCount + 1;
 constexpr int GridColumns = 4;
+constexpr int ResultPanelHeight = 52;
+constexpr int EmptyAxisTicks = 5;
 const QString BlankValue = QString(15, u' ');
 const QColor SeriesColour(68, 102, 163);
-const QColor FixedCellColour(214, 214, 214);
 const QColor GridLineColour(192, 192, 192); // silver
 
 QFont pixelFont(const QString& family, int pixels)
@@ -53,61 +52,6 @@ int roundEven(double value)
 {
     return static_cast<int>(std::nearbyint(value));
 }
-
-bool isFixedCell(const QModelIndex& index)
-{
-    return index.row() == 0 || index.column() == 0;
-}
-
-// The heading row and the label column, drawn like fixed cells: a grey gradient, plain text.
-class FixedCellDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        if (!isFixedCell(index)) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QLinearGradient gradient(option.rect.topLeft(), option.rect.bottomLeft());
-        gradient.setColorAt(0, FixedCellColour);
-        gradient.setColorAt(1, QColor(246, 246, 246));
-        painter->fillRect(option.rect, gradient);
-        painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data().toString());
-    }
-};
-
-// The range grid: the keyboard moves only among the range cells, never into the heading row or
-// the label column; Tab runs along a row and on to the next.
-class RangeGrid final : public QTableWidget
-{
-public:
-    using QTableWidget::QTableWidget;
-
-protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        const QModelIndex current = currentIndex();
-        const int columns = columnCount() - 1;
-        const int cells = (rowCount() - 1) * columns;
-        if ((action == MoveNext || action == MovePrevious) && current.isValid() && cells > 0) {
-            const int position = (current.row() - 1) * columns + (current.column() - 1);
-            const int step = action == MoveNext ? 1 : -1;
-            const int next = ((position + step) % cells + cells) % cells;
-            return model()->index(next / columns + 1, next % columns + 1);
-        }
-        const QModelIndex moved = QTableWidget::moveCursor(action, modifiers);
-        if (!moved.isValid())
-            return moved;
-        return model()->index(std::max(moved.row(), 1), std::max(moved.column(), 1));
-    }
-};
 
 // The engine reads the ranges from the texts of the grid's cells.
 class GridVariableTable final : public VariableTable
@@ -134,6 +78,10 @@ public:
     void CurvePoint(double x, double y) override { m_window.AddCurvePoint(x, y); }
     void MeanText(const QString& text) override { m_window.ShowMean(text); }
     void StdDevText(const QString& text) override { m_window.ShowStdDev(text); }
+    void PercentileTexts(const QString& p10, const QString& p50, const QString& p90) override
+    {
+        m_window.ShowPercentiles(p10, p50, p90);
+    }
 
 private:
     TfrmStats& m_window;
@@ -164,6 +112,7 @@ void configureChart(QChart* chart, QLineSeries* series, QValueAxis* left, QValue
     bottom->setLabelsFont(segoe(9));
     bottom->setLabelFormat(QStringLiteral("%g"));
     bottom->setRange(0, 10);
+    bottom->setTickCount(EmptyAxisTicks);
     for (QValueAxis* axis : {left, bottom}) {
         axis->setLineVisible(false);
         axis->setGridLineColor(GridLineColour);
@@ -180,6 +129,7 @@ void fitBottomAxis(QValueAxis* bottom, const QList<QPointF>& points)
 {
     if (points.isEmpty()) {
         bottom->setRange(0, 10);
+        bottom->setTickCount(EmptyAxisTicks);
         return;
     }
     double low = points.constFirst().x();
@@ -208,27 +158,10 @@ TfrmStats::TfrmStats(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Sensitivity Analysis"));
     resize(960, 473);
 
-    StatDataGrid = new RangeGrid(GridRows, GridColumns, this);
+    StatDataGrid = new TRangeGrid(GridRows, GridColumns, this);
     StatDataGrid->setObjectName(QStringLiteral("StatDataGrid"));
     StatDataGrid->setAccessibleName(QStringLiteral("Input ranges"));
     StatDataGrid->setFont(segoe(11));
-    StatDataGrid->horizontalHeader()->hide();
-    StatDataGrid->verticalHeader()->hide();
-    StatDataGrid->horizontalHeader()->setDefaultSectionSize(60);
-    StatDataGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StatDataGrid->verticalHeader()->setDefaultSectionSize(24);
-    StatDataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StatDataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    StatDataGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    StatDataGrid->setTabKeyNavigation(true);
-    StatDataGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                  QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::AnyKeyPressed);
-    StatDataGrid->setItemDelegate(new FixedCellDelegate(StatDataGrid));
-    StatDataGrid->setFrameShape(QFrame::NoFrame);
-    StatDataGrid->setColumnWidth(1, 155);
-    StatDataGrid->setColumnWidth(2, 77);
-    StatDataGrid->setColumnWidth(3, 78);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -237,7 +170,6 @@ TfrmStats::TfrmStats(QWidget* parent) : QWidget(parent)
     Splitter1->addWidget(StatDataGrid);
     Splitter1->addWidget(createRightSide());
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({393, 960 - 393 - 7});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -261,20 +193,7 @@ QWidget* TfrmStats::createRightSide()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* panel4 = new QWidget(side);
-    panel4->setObjectName(QStringLiteral("Panel4"));
-    panel4->setFixedHeight(30);
-    panel4->setFont(segoe(13));
-    auto addLabel = [panel4](const QString& name, const QString& text, int x, int width) {
-        auto* label = new QLabel(text, panel4);
-        label->setObjectName(name);
-        label->setGeometry(x, 6, width, 20);
-        return label;
-    };
-    addLabel(QStringLiteral("Label1"), QStringLiteral("Mean :"), 5, 50);
-    MeanLabel = addLabel(QStringLiteral("MeanLabel"), BlankValue, 55, 75);
-    addLabel(QStringLiteral("Label2"), QStringLiteral("Std Dev :"), 130, 70);
-    StdDevLabel = addLabel(QStringLiteral("StdDevLabel"), BlankValue, 200, 100);
+    QWidget* panel4 = createResultPanel(side);
 
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(22, 0, 0, 0);
@@ -292,6 +211,47 @@ QWidget* TfrmStats::createRightSide()
     Chart1->setRenderHint(QPainter::Antialiasing);
     column->addWidget(Chart1, 1);
     return side;
+}
+
+// The run's figures: mean and standard deviation, and under them P10, P50 and P90.
+QWidget* TfrmStats::createResultPanel(QWidget* parent)
+{
+    auto* panel4 = new QWidget(parent);
+    panel4->setObjectName(QStringLiteral("Panel4"));
+    panel4->setFixedHeight(ResultPanelHeight);
+    panel4->setFont(segoe(13));
+    auto addLabel = [panel4](const QString& name, const QString& text, int x, int y, int width) {
+        auto* label = new QLabel(text, panel4);
+        label->setObjectName(name);
+        label->setGeometry(x, y, width, 20);
+        return label;
+    };
+    auto addValue = [&addLabel](const QString& name, const QString& accessible, int x, int y,
+                                int width) {
+        QLabel* label = addLabel(name, BlankValue, x, y, width);
+        label->setAccessibleName(accessible);
+        return label;
+    };
+    addLabel(QStringLiteral("Label1"), QStringLiteral("Mean :"), 5, 6, 50);
+    MeanLabel = addValue(QStringLiteral("MeanLabel"), QStringLiteral("Mean"), 55, 6, 75);
+    StdDevCaption = addLabel(QStringLiteral("Label2"), QStringLiteral("Std Dev :"), 130, 6, 70);
+    StdDevLabel =
+        addValue(QStringLiteral("StdDevLabel"), QStringLiteral("Standard deviation"), 200, 6, 100);
+    const QString percentile =
+        QStringLiteral("The burst count that %1 % of the valid trials exceed");
+    const auto addPercentile = [&](int percent, int x, int captionWidth) {
+        const QString name = QStringLiteral("P%1").arg(percent);
+        QLabel* caption = addLabel(QStringLiteral("Label%1").arg(3 + percent / 40),
+                                   name + QStringLiteral(" :"), x, 28, captionWidth);
+        QLabel* value = addValue(name + QStringLiteral("Label"), name, x + captionWidth, 28, 75);
+        for (QLabel* label : {caption, value})
+            label->setToolTip(percentile.arg(100 - percent));
+        return value;
+    };
+    P10Label = addPercentile(10, 5, 50);
+    P50Label = addPercentile(50, 130, 70);
+    P90Label = addPercentile(90, 280, 45);
+    return panel4;
 }
 
 QWidget* TfrmStats::createButtonPanel()
@@ -327,16 +287,13 @@ QWidget* TfrmStats::createButtonPanel()
 
 void TfrmStats::FormCreate()
 {
-    StatDataGrid->setColumnWidth(0, 80);
     for (int row = 0; row < GridRows; ++row) {
         for (int column = 0; column < GridColumns; ++column) {
             auto* item = new QTableWidgetItem;
             if (row == 0)
                 item->setText(SensitivityColumnHeading(column));
-            else if (column == 0) {
+            else if (column == 0)
                 item->setText(SensitivityRowLabel(row));
-                item->setToolTip(item->text()); // the narrow column may clip it
-            }
             const Qt::ItemFlags flags =
                 row == 0 || column == 0
                     ? Qt::ItemIsEnabled
@@ -345,6 +302,14 @@ void TfrmStats::FormCreate()
             StatDataGrid->setItem(row, column, item);
         }
     }
+    fitLabelColumn();
+}
+
+// The grid's side of the window as wide as the grid, its label column fitted to its labels.
+void TfrmStats::fitLabelColumn()
+{
+    const int gridWidth = StatDataGrid->FitLabelColumn();
+    Splitter1->setSizes({gridWidth, width() - gridWidth - Splitter1->handleWidth()});
 }
 
 void TfrmStats::showEvent(QShowEvent* event)
@@ -402,9 +367,20 @@ void TfrmStats::clearResults()
 {
     pendingPoints.clear();
     Series1->clear();
+    fitBottomAxis(bottomAxis, pendingPoints); // no curve: the axis of a new window
     ProgressBar1->setValue(0);
-    MeanLabel->clear();
-    StdDevLabel->clear();
+    for (QLabel* label : {MeanLabel, StdDevLabel, P10Label, P50Label, P90Label})
+        label->clear();
+    MeanLabel->resize(75, MeanLabel->height());
+    StdDevCaption->show();
+}
+
+// The reason takes the room of the standard deviation, which has no value either.
+void TfrmStats::showNoValidTrial(const QString& text)
+{
+    StdDevCaption->hide();
+    MeanLabel->setText(text);
+    MeanLabel->resize(MeanLabel->parentWidget()->width() - MeanLabel->x(), MeanLabel->height());
 }
 
 void TfrmStats::StartBtnClick()
@@ -414,7 +390,10 @@ void TfrmStats::StartBtnClick()
     clearResults();
     const GridVariableTable table(*StatDataGrid);
     StatsRunHost host(*this);
-    CalcValues(table, TheZone().CurrentZone->ESPB, host, ProcessRandom());
+    const SensitivityResult result =
+        CalcValues(table, TheZone().CurrentZone->ESPB, host, ProcessRandom());
+    if (result.ValidTrials == 0)
+        showNoValidTrial(NoValidTrialText(table));
 }
 
 void TfrmStats::ShowProgress(int percent)
@@ -446,6 +425,13 @@ void TfrmStats::ShowMean(const QString& text)
 void TfrmStats::ShowStdDev(const QString& text)
 {
     StdDevLabel->setText(text);
+}
+
+void TfrmStats::ShowPercentiles(const QString& p10, const QString& p50, const QString& p90)
+{
+    P10Label->setText(p10);
+    P50Label->setText(p50);
+    P90Label->setText(p90);
 }
 
 void TfrmStats::CloseBtnClick()
@@ -497,21 +483,31 @@ void TfrmStats::PrintPage(QPrinter& printer) const
     const int ascent = painter.fontMetrics().ascent();
     // Positions name the top of the text, as on the printer's canvas.
     auto textAt = [&](int x, int y, const QString& text) { painter.drawText(x, y + ascent, text); };
-    const QString date = zone.CurrentZone ? zone.CurrentZone->MeasureDate : QString();
+    const ZoneRec* record = zone.CurrentZone;
     textAt(M, T,
            QStringLiteral("BURST SENSITIVITY ANALYSIS FOR ZONE : ") + zone.Constants.ZoneName);
-    textAt(M, T + 2 * L, QStringLiteral("Measurement Date : ") + date);
-    textAt(M, T + 4 * L, QStringLiteral("MEAN : ") + MeanLabel->text());
-    textAt(M, T + 6 * L, QStringLiteral("STD DEV : ") + StdDevLabel->text());
+    textAt(M, T + 2 * L,
+           QStringLiteral("Reference Number : ") +
+               (record ? record->NightFlowReference : QString()));
+    textAt(M, T + 4 * L,
+           QStringLiteral("Measurement Date : ") + (record ? record->MeasureDate : QString()));
+    // The figures in the columns of the parameter table below: mean and standard deviation,
+    // then the percentiles under them (a reason for no valid trial runs across the line).
+    const std::array<int, GridColumns> columnX = {M, M + W * 3 / 10, M + W * 5 / 10,
+                                                  M + W * 7 / 10};
+    textAt(columnX[0], T + 6 * L, QStringLiteral("MEAN : ") + MeanLabel->text());
+    if (StdDevCaption->isVisibleTo(this))
+        textAt(columnX[1], T + 6 * L, QStringLiteral("STD DEV : ") + StdDevLabel->text());
+    textAt(columnX[0], T + 8 * L, QStringLiteral("P10 : ") + P10Label->text());
+    textAt(columnX[1], T + 8 * L, QStringLiteral("P50 : ") + P50Label->text());
+    textAt(columnX[2], T + 8 * L, QStringLiteral("P90 : ") + P90Label->text());
 
-    drawChart(painter, QRectF(QPointF(M, T + 8 * L), QPointF(W - 2 * M, H / 2)));
+    drawChart(painter, QRectF(QPointF(M, T + 10 * L), QPointF(W - 2 * M, H / 2)));
 
     painter.setFont(font);
     painter.setPen(pen);
     textAt(M, H / 2, QStringLiteral("SENSITIVITY PARAMETERS"));
     const int Y1 = H / 2 + 4 * L;
-    const std::array<int, GridColumns> columnX = {M, M + W * 3 / 10, M + W * 5 / 10,
-                                                  M + W * 7 / 10};
     for (int row = 0; row < GridRows; ++row) {
         const float offset = float((row - 1) * L * 1.5);
         const int y = roundEven(Y1 + double(offset));

@@ -12,7 +12,7 @@ class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
+class TRangeGrid;
 class QValueAxis;
 
 // The burst sensitivity analysis window: the sixteen input ranges of the current record in a
@@ -34,6 +34,7 @@ public:
     void AddCurvePoint(double x, double y);
     void ShowMean(const QString& text);
     void ShowStdDev(const QString& text);
+    void ShowPercentiles(const QString& p10, const QString& p50, const QString& p90);
 
     // Draws the report page onto `printer` (also used for the PDF file).
     void PrintPage(QPrinter& printer) const;
@@ -46,17 +47,24 @@ private:
     void FormCreate();
     void FormShow();
     void FillRanges();
+    void fitLabelColumn();
+    QWidget* createResultPanel(QWidget* parent);
     QWidget* createRightSide();
     QWidget* createButtonPanel();
     void clearResults();
+    void showNoValidTrial(const QString& text);
     void flushCurve();
     void drawChart(QPainter& painter, const QRectF& target) const;
     bool hasCurrentRecord();
 
-    QTableWidget* StatDataGrid = nullptr;
+    TRangeGrid* StatDataGrid = nullptr;
     QSplitter* Splitter1 = nullptr;
     QLabel* MeanLabel = nullptr;
+    QLabel* StdDevCaption = nullptr;
     QLabel* StdDevLabel = nullptr;
+    QLabel* P10Label = nullptr;
+    QLabel* P50Label = nullptr;
+    QLabel* P90Label = nullptr;
     QChartView* Chart1 = nullptr;
     QLineSeries* Series1 = nullptr;
     QValueAxis* bottomAxis = nullptr;

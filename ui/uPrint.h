@@ -5,6 +5,8 @@
 #include <functional>
 
 class QPrinter;
+class QTextBlock;
+class QTextDocument;
 class QWidget;
 
 // Prints on the system's default printer (the first installed one when none is the default),
@@ -22,3 +24,19 @@ void PrintOnDefaultPrinter(QWidget* parent, const QString& jobTitle,
 // names it.
 void SaveAsPdf(QWidget* parent, const QString& jobTitle, QPageLayout::Orientation orientation,
                const std::function<void(QPrinter&)>& render);
+
+// How a text document is broken into pages.
+struct TextPagination
+{
+    // Whether `block` begins a group of blocks that a page break never splits when the group
+    // fits on one page; the group runs to the next block that begins one. Empty blocks at a
+    // group's end may fall off the foot of its page.
+    std::function<bool(const QTextBlock&)> startsGroup;
+    // Whether the first block is a heading to repeat at the top of every page after the first.
+    bool repeatFirstBlock = false;
+};
+
+// Prints `document` onto `printer` with margins of 2 cm and each page's number at its foot,
+// broken into pages as `pagination` says. A group taller than a page is broken between lines.
+void PrintTextDocument(const QTextDocument& document, QPrinter& printer,
+                       const TextPagination& pagination);

@@ -34,11 +34,17 @@ public:
         stdDev = text;
         events.append(QStringLiteral("sd"));
     }
+    void PercentileTexts(const QString& p10, const QString& p50, const QString& p90) override
+    {
+        percentiles = {p10, p50, p90};
+        events.append(QStringLiteral("percentiles"));
+    }
 
     QList<int> progress;
     QList<::CurvePoint> points;
     QString mean;
     QString stdDev;
+    QStringList percentiles; // P10, P50, P90
     QStringList events;
 };
 

@@ -123,6 +123,7 @@ private slots:
         QVERIFY(qFuzzyCompare(double(result.Mean), burst));
         QCOMPARE(host.mean, QStringLiteral("12.4"));
         QCOMPARE(host.stdDev, QStringLiteral("0.0"));
+        QCOMPARE(host.percentiles, QStringList(3, QStringLiteral("12.4")));
         QCOMPARE(host.progress, allProgress());
         QCOMPARE(host.points.size(), SensitivityCurvePoints);
         for (int q = 1; q <= SensitivityCurvePoints; ++q) {
@@ -141,8 +142,49 @@ private slots:
         for (int i = 0; i < SensitivityCurvePoints; ++i)
             expected << "point";
         expected << "mean"
-                 << "sd";
+                 << "sd"
+                 << "percentiles";
         QCOMPARE(host.events, expected);
+    }
+
+    void nearestRankPercentile_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<double>("expected");
+        const QList<double> tenValues{7, 3, 9, 1, 5, 10, 2, 8, 4, 6};
+        QTest::newRow("P10 of 1 to 10: 90 % exceed it") << tenValues << 10 << 1.0;
+        QTest::newRow("P50 of 1 to 10") << tenValues << 50 << 5.0;
+        QTest::newRow("P90 of 1 to 10: 10 % exceed it") << tenValues << 90 << 9.0;
+        QTest::newRow("P10 of 11 values rounds its rank up")
+            << (QList<double>(tenValues) << 11) << 10 << 2.0;
+        QTest::newRow("one value") << QList<double>{-3.5} << 90 << -3.5;
+        QTest::newRow("ties") << QList<double>{2, 2, 2, 5} << 50 << 2.0;
+    }
+    void nearestRankPercentile()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, percent);
+        QFETCH(double, expected);
+        std::vector<long double> sample(values.begin(), values.end());
+        QCOMPARE(double(NearestRankPercentile(sample, percent)), expected);
+    }
+
+    void percentilesCountTrialsOutsideTheBins()
+    {
+        // Only the measured night flow varies: 30 (12.39 bursts) in the first 30,000 trials and
+        // 1020 (664.6 bursts, far beyond the bins) in the other 20,000.
+        NumericVariableTable table = FixedWorkedExampleTable();
+        table.SetRow(11, 30, 30, 1030);
+        constexpr long long measuredFlowDraw = 13; // its place in a trial's 17 draws
+        ScriptedRandom random(
+            [](long long i) { return i % 17 == measuredFlowDraw && i / 17 >= 30000 ? 9999 : 0; });
+        RecordingHost host;
+        const SensitivityResult result = CalcValues(table, 12.3913, host, random);
+        QCOMPARE(result.ValidTrials, SensitivityTrials);
+        QCOMPARE(host.mean, QStringLiteral("7.4")); // only the binned trials are summed
+        QCOMPARE(host.percentiles, (QStringList{"12.4", "12.4", "664.6"}));
+        QVERIFY(result.P10 == result.P50 && result.P50 < result.P90);
     }
 
     void curveNeverRises()
@@ -214,8 +256,40 @@ private slots:
         QCOMPARE(result.ValidTrials, 0);
         QCOMPARE(host.progress, allProgress());
         QVERIFY(host.points.isEmpty());
-        QVERIFY(host.mean.isEmpty() && host.stdDev.isEmpty());
+        QVERIFY(host.mean.isEmpty() && host.stdDev.isEmpty() && host.percentiles.isEmpty());
         QCOMPARE(host.events.size(), 10);
+    }
+
+    void noValidTrialSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("cells"); // "row:min,best,max" set on the worked example
+        QTest::addColumn<QString>("text");
+        QTest::newRow("AZNP 0") << QStringList{"10:0,0,0"} << "No valid trial: AZNP is 0";
+        QTest::newRow("AZNP below 0")
+            << QStringList{"10:-50,-45,-40"} << "No valid trial: AZNP is negative";
+        QTest::newRow("AZNP up to 0")
+            << QStringList{"10:-5,-1,0"} << "No valid trial: AZNP is negative";
+        QTest::newRow("Unit ESPB 0") << QStringList{"9:0,0,0"} << "No valid trial: Unit ESPB is 0";
+        QTest::newRow("both") << QStringList{"10:0,0,0", "9:0,0,0"}
+                              << "No valid trial: AZNP is 0 and Unit ESPB is 0";
+        QTest::newRow("unreadable AZNP")
+            << QStringList{"10:x,0,0", "9:0,0,0"} << "No valid trial: Unit ESPB is 0";
+        QTest::newRow("none of those")
+            << QStringList{"10:-10,45,50"}
+            << "No valid trial: every trial divided by zero or had no real result";
+    }
+    void noValidTrialSaysWhy()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, text);
+        TextVariableTable table(DefaultRangeTexts(*WorkedExample(), ZoneConstants{}));
+        for (const QString& cell : cells) {
+            const int row = cell.section(u':', 0, 0).toInt();
+            const QStringList values = cell.section(u':', 1).split(u',');
+            for (int column = ColumnMin; column <= ColumnMax; ++column)
+                table.SetText(row, column, values[column - ColumnMin]);
+        }
+        QCOMPARE(NoValidTrialText(table), text);
     }
 
     void faultyTrials_data()

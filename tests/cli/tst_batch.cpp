@@ -230,11 +230,12 @@ private slots:
         const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
                                        fixture("fixed_ranges.csv"), "--seed", "3"});
         QCOMPARE(outcome.exitCode, 0);
-        QCOMPARE(outcome.lines.size(), 16 + 4 + 100);
+        QCOMPARE(outcome.lines.size(), 16 + 7 + 100);
         QCOMPARE(outcome.lines[0], QStringLiteral("range,1,Mains Loss Coeff.,40,40,40"));
         QCOMPARE(outcome.lines[15], QStringLiteral("range,16,Metered Use,1.2,1.2,1.2"));
-        QCOMPARE(outcome.lines.mid(16, 4),
-                 (QStringList{"mean,12.4", "sd,0.0", "valid,50000", "bin_range,25"}));
+        QCOMPARE(outcome.lines.mid(16, 7),
+                 (QStringList{"mean,12.4", "sd,0.0", "p10,12.4", "p50,12.4", "p90,12.4",
+                              "valid,50000", "bin_range,25"}));
         const QStringList points = linesStartingWith(outcome.lines, "point,");
         QCOMPARE(points.size(), 100);
         for (int q = 1; q <= 100; ++q) {
@@ -251,7 +252,7 @@ private slots:
         const Outcome second = batch(QStringList(arguments) << "12345");
         const Outcome other = batch(QStringList(arguments) << "12346");
         QCOMPARE(first.exitCode, 0);
-        QCOMPARE(first.lines.size(), 120);
+        QCOMPARE(first.lines.size(), 123);
         QCOMPARE(second.lines, first.lines);
         QVERIFY(other.lines != first.lines);
     }
@@ -270,8 +271,19 @@ private slots:
             "range,13,No. Connections,1200,1500,1800",  "range,14,No. Properties,1280,1600,1920",
             "range,15,Unmetered Use,0.40,0.50,0.60",    "range,16,Metered Use,0.96,1.20,1.44"};
         QCOMPARE(outcome.lines.mid(0, 16), expected);
-        QCOMPARE(outcome.lines[18], QStringLiteral("valid,50000"));
-        QCOMPARE(outcome.lines[19], QStringLiteral("bin_range,25"));
+        QVERIFY(outcome.lines[16].startsWith(QStringLiteral("mean,")));
+        QVERIFY(outcome.lines[17].startsWith(QStringLiteral("sd,")));
+        // The percentiles follow the standard deviation, in increasing order, around the mean.
+        double previous = -1;
+        for (int i = 0; i < 3; ++i) {
+            const QStringList fields = outcome.lines[18 + i].split(u',');
+            QCOMPARE(fields[0], QStringLiteral("p%1").arg(10 + 40 * i));
+            const double value = fields[1].toDouble();
+            QVERIFY2(value >= previous && value > 5 && value < 20, qPrintable(fields[1]));
+            previous = value;
+        }
+        QCOMPARE(outcome.lines[21], QStringLiteral("valid,50000"));
+        QCOMPARE(outcome.lines[22], QStringLiteral("bin_range,25"));
     }
 
     void noValidTrial()
@@ -351,6 +363,7 @@ private slots:
         QVERIFY(text.contains("korvane-batch results [--jobs N] FILE.zmd..."));
         QVERIFY(text.contains(
             "korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]"));
+        QVERIFY(text.contains("sd,TEXT, p10,TEXT,"));
     }
 };
 

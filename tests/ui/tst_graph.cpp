@@ -10,6 +10,7 @@
 #include <QAreaSeries>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
@@ -81,6 +82,84 @@ void addJanuaryRecords(int count)
         addRecord(QStringLiteral("%1/01/2024").arg(day, 2, 10, QLatin1Char('0')), day);
 }
 
+QValueAxis* valueAxis(Qt::Alignment alignment)
+{
+    for (QAbstractAxis* axis : chart()->axes(Qt::Vertical))
+        if (axis->alignment() == alignment)
+            return qobject_cast<QValueAxis*>(axis);
+    return nullptr;
+}
+
+// Round ticks: the step between them is 1, 2 or 5 times a power of ten, and both ends lie on it.
+bool hasRoundTicks(const QValueAxis* axis)
+{
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / power;
+    const auto whole = [](double value) { return std::fabs(value - std::round(value)) < 1e-9; };
+    return (whole(mantissa) && (std::lround(mantissa) == 1 || std::lround(mantissa) == 2 ||
+                                std::lround(mantissa) == 5)) &&
+           whole(axis->min() / step) && whole(axis->max() / step);
+}
+
+// Date labels on whole days, evenly apart, so no two read alike.
+bool hasDistinctDayLabels(const QDateTimeAxis* axis)
+{
+    const QDateTime first = axis->min();
+    const QDateTime last = axis->max();
+    const qint64 days = first.date().daysTo(last.date());
+    return first.time() == QTime(0, 0) && last.time() == QTime(0, 0) && days >= 1 &&
+           axis->tickCount() >= 2 && days % (axis->tickCount() - 1) == 0;
+}
+
+// Drags a rectangle over the chart between two points given as fractions of the plot area.
+void dragOverChart(QPointF from, QPointF to)
+{
+    auto* view = frmGraph->findChild<QChartView*>(QStringLiteral("LeakageChart"));
+    const QRectF plot = view->chart()->plotArea();
+    const auto at = [&plot](QPointF fraction) {
+        return (plot.topLeft() + QPointF(plot.width() * fraction.x(), plot.height() * fraction.y()))
+            .toPoint();
+    };
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at(from));
+    QTest::mouseMove(view->viewport(), at(to));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at(to));
+}
+
+void rightClickChart()
+{
+    auto* view = frmGraph->findChild<QChartView*>(QStringLiteral("LeakageChart"));
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->viewport()->rect().center());
+}
+
+struct AxisState
+{
+    QDateTime first, last;
+    double flowMin, flowMax, burstMin, burstMax;
+    bool operator==(const AxisState&) const = default;
+};
+
+AxisState axisState()
+{
+    return {dateAxis()->min(),
+            dateAxis()->max(),
+            valueAxis(Qt::AlignLeft)->min(),
+            valueAxis(Qt::AlignLeft)->max(),
+            valueAxis(Qt::AlignRight)->min(),
+            valueAxis(Qt::AlignRight)->max()};
+}
+
+// Records a week apart from 5 March 2024, with flows and bursts that rise and fall.
+void addWeeklyRecords(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString date =
+            QDate(2024, 3, 5).addDays(7 * i).toString(QStringLiteral("dd/MM/yyyy"));
+        ZoneRec& record = addRecord(date, 5 + 4 * std::sin(i * 0.7));
+        record.ESPB = 7 + 5 * std::cos(i * 0.5);
+    }
+}
+
 } // namespace
 
 class TestGraph : public QObject
@@ -147,7 +226,7 @@ private slots:
         QVERIFY(!qobject_cast<QAreaSeries*>(all[0])->lowerSeries());
         auto* bursts = qobject_cast<QLineSeries*>(all[3]);
         QCOMPARE(bursts->pen().width(), 2);
-        QCOMPARE(bursts->color(), QColor(Qt::red));
+        QCOMPARE(bursts->color(), QColor(0, 0, 160)); // dark blue: it crosses the red band
         QCOMPARE(bursts->attachedAxes().constLast()->alignment(), Qt::AlignRight);
         QCOMPARE(chart()->legend()->alignment(), Qt::AlignBottom);
 
@@ -345,6 +424,98 @@ private slots:
         addRecord(QStringLiteral("02/01/2024"));
         ShowForm(frmGraph); // the Graphs command again, while the chart is open
         QCOMPARE(points("Series4").size(), 1);
+    }
+
+    void zoomKeepsTheFlowAxisFromZeroWithRoundTicks_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::newRow("middle of the chart") << QPointF(0.2, 0.3) << QPointF(0.55, 0.8);
+        QTest::newRow("a sliver of one day") << QPointF(0.40, 0.1) << QPointF(0.41, 0.2);
+        QTest::newRow("top right corner") << QPointF(0.7, 0.02) << QPointF(0.98, 0.4);
+    }
+    void zoomKeepsTheFlowAxisFromZeroWithRoundTicks()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        addWeeklyRecords(10);
+        ShowForm(frmGraph);
+        const AxisState page = axisState();
+        QVERIFY(hasDistinctDayLabels(dateAxis()));
+
+        // Right-clicking an unzoomed chart changes nothing; the flow axis never falls below 0.
+        rightClickChart();
+        QCOMPARE(axisState(), page);
+
+        dragOverChart(from, to);
+        QVERIFY(frmGraph->Zoomed());
+        QVERIFY(axisState() != page);
+        QCOMPARE(valueAxis(Qt::AlignLeft)->min(), 0.0);
+        QVERIFY(hasRoundTicks(valueAxis(Qt::AlignLeft)));
+        QVERIFY(hasRoundTicks(valueAxis(Qt::AlignRight)));
+        QVERIFY2(hasDistinctDayLabels(dateAxis()),
+                 qPrintable(dateAxis()->min().toString() + " - " + dateAxis()->max().toString() +
+                            QStringLiteral(", %1 ticks").arg(dateAxis()->tickCount())));
+        const AxisState zoomed = axisState();
+
+        // A second zoom, and back out one at a time to the whole page.
+        dragOverChart(QPointF(0.1, 0.1), QPointF(0.9, 0.9));
+        rightClickChart();
+        QCOMPARE(axisState(), zoomed);
+        rightClickChart();
+        QCOMPARE(axisState(), page);
+        QVERIFY(!frmGraph->Zoomed());
+        rightClickChart();
+        QCOMPARE(axisState(), page);
+    }
+
+    void pagingShowsTheWholePageAgain()
+    {
+        addWeeklyRecords(15);
+        ShowForm(frmGraph);
+        dragOverChart(QPointF(0.2, 0.2), QPointF(0.6, 0.6));
+        QVERIFY(frmGraph->Zoomed());
+        QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
+        QVERIFY(!frmGraph->Zoomed());
+        QCOMPARE(dateAxis()->min(), QDateTime(QDate(2024, 3, 5).addDays(70), QTime(0, 0)));
+    }
+
+    void pageLabelGivesThePageAndItsDates()
+    {
+        addJanuaryRecords(11);
+        ShowForm(frmGraph);
+        auto* label = frmGraph->findChild<QLabel*>(QStringLiteral("PageLabel"));
+        QCOMPARE(label->text(), QStringLiteral("Page 1 of 2, 01/01/2024 to 10/01/2024"));
+        QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral("Page 2 of 2, 11/01/2024 to 11/01/2024"));
+
+        frmGraph->close();
+        ReleaseAllRecords();
+        ShowForm(frmGraph);
+        QCOMPARE(label->text(), QStringLiteral("Page 1 of 1"));
+    }
+
+    // The space bar pages on; when the button disables itself at the end, the focus goes to the
+    // other paging button, so the next press pages back instead of printing.
+    void spaceBarPagingNeverReachesPrint()
+    {
+        addJanuaryRecords(21);
+        ShowForm(frmGraph);
+        QVERIFY(QTest::qWaitForWindowActive(frmGraph));
+        button("NextBtn")->setFocus();
+        QTest::keyClick(button("NextBtn"), Qt::Key_Space);
+        QCOMPARE(frmGraph->Page(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(frmGraph->Page(), 3);
+        QVERIFY(!button("NextBtn")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), button("PrevBtn"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(frmGraph->Page(), 1);
+        QVERIFY(!button("PrevBtn")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), button("NextBtn"));
+        QVERIFY(Prompts::shownMessages().isEmpty()); // nothing was printed
     }
 
     void escapeClosesAndCloseHasTheFocus()

@@ -1,5 +1,6 @@
 #include "guitest.h"
 
+#include "analysis/uSensitivity.h"
 #include "fmHelp.h"
 #include "fmMain.h"
 #include "model/uGlobals.h"
@@ -76,6 +77,52 @@ private slots:
             }
         }
         QVERIFY(pages >= 9);
+    }
+
+    // What the guide says of the result windows, and what it once said wrongly.
+    void theGuideSaysWhatTheProgramDoes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("zooming the chart") << "results.html"
+                                           << "drag a rectangle" << true;
+        QTest::newRow("undoing a zoom") << "results.html"
+                                        << "<b>right mouse button</b>" << true;
+        QTest::newRow("paging buttons start enabled")
+            << "results.html"
+            << "Both buttons are enabled when the window\nfirst opens" << true;
+        QTest::newRow("not disabled from the start")
+            << "results.html"
+            << "are disabled at the last and the first page" << false;
+        QTest::newRow("whole records per printed page")
+            << "results.html"
+            << "A record never splits across a page break" << true;
+        QTest::newRow("the splash may hide early") << "choices.html"
+                                                   << "never earlier than\ntwo seconds" << false;
+        QTest::newRow("the percentiles") << "sensitivity.html"
+                                         << "name=\"percentiles\"" << true;
+        QTest::newRow("the batch tool's steps") << "choices.html"
+                                                << "korvane-batch steps" << true;
+    }
+    void theGuideSaysWhatTheProgramDoes()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, text);
+        QFETCH(bool, present);
+        ShowHelpContext(1);
+        QCOMPARE(this->page(page).contains(text), present);
+    }
+
+    void theGuideQuotesTheNoValidTrialReason()
+    {
+        ShowHelpContext(1);
+        const ZoneRec blank; // AZNP 0
+        const TextVariableTable table(DefaultRangeTexts(blank, ZoneConstants{}));
+        const QString reason = NoValidTrialText(table);
+        QCOMPARE(reason, QStringLiteral("No valid trial: AZNP is 0"));
+        QVERIFY(page(QStringLiteral("sensitivity.html"))
+                    .contains(QStringLiteral("<b>%1</b>").arg(reason)));
     }
 
     void theWorkedExampleShowsTheGridsFigures()

@@ -236,6 +236,53 @@ private slots:
             QVERIFY2(text.output.contains(expected), qPrintable(expected));
     }
 
+    // Each record on one page, and the title line at the top of every page.
+    void reportPagesKeepRecordsWholeUnderTheTitle()
+    {
+        requireTool("pdftotext");
+        constexpr int records = 30;
+        makeZone(records);
+        showReport(records);
+        const QString file = folder.filePath(QStringLiteral("pages.pdf"));
+        Prompts::setNextAnswer(QMessageBox::Yes);
+        Prompts::setNextFileName(file);
+        clickPrint(frmReport);
+
+        const ProcessResult text = run(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QCOMPARE(text.exitCode, 0);
+        QStringList pages = text.output.split(u'\f');
+        if (pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        QVERIFY2(pages.size() >= 5, qPrintable(QString::number(pages.size())));
+        QStringList references;
+        for (int page = 0; page < pages.size(); ++page) {
+            const QString where = QStringLiteral("page %1").arg(page + 1);
+            QStringList lines = pages[page].split(u'\n');
+            lines.removeAll(QString());
+            QVERIFY2(lines.first().startsWith(QStringLiteral("REPORT FOR ZONE:")),
+                     qPrintable(where));
+            QVERIFY2(lines.first().endsWith(ZoneName), qPrintable(where));
+            // Every record begun on this page ends on it.
+            QString open;
+            for (const QString& line : lines) {
+                if (line.startsWith(QStringLiteral("Reference Number:"))) {
+                    QVERIFY2(open.isEmpty(), qPrintable(where));
+                    open = line.section(u' ', -1);
+                } else if (line.startsWith(QStringLiteral("Estimated Service Pipe Bursts:"))) {
+                    QVERIFY2(!open.isEmpty(), qPrintable(where + QStringLiteral(": no reference")));
+                    references << open;
+                    open.clear();
+                }
+            }
+            QVERIFY2(open.isEmpty(), qPrintable(where + QStringLiteral(": ") + open));
+        }
+        QStringList expected;
+        for (int i = 1; i <= records; ++i)
+            expected << QStringLiteral("NF-%1").arg(i);
+        QCOMPARE(references, expected);
+    }
+
     void withoutPrinterTheReportKeepsTheUsersEdits()
     {
         requireTool("pdftotext");
@@ -312,9 +359,7 @@ private slots:
             reference.setOutputFormat(QPrinter::PdfFormat);
             reference.setOutputFileName(expectedLayout);
             reference.setPageLayout(queue.pageLayout());
-            frmReport->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"))
-                ->document()
-                ->print(&reference);
+            frmReport->PrintPages(reference);
         }
         const QString expectedPages = pdfInfo(expectedLayout).value(QStringLiteral("Pages"));
         QVERIFY(expectedPages.toInt() > 1);

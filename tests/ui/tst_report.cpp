@@ -1,14 +1,17 @@
 #include "guitest.h"
 
+#include "fmMain.h"
 #include "fmReport.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "uForms.h"
 
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFrame>
 
 namespace {
 
@@ -61,6 +64,71 @@ void makeExampleRecord(ZoneRec& record)
     CalcResults(record, TheZone().Constants);
 }
 
+// A value of a text format as text, whatever its type.
+QString describeValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QBrush>()) {
+        const QBrush brush = value.value<QBrush>();
+        return QStringLiteral("brush(%1,%2)").arg(brush.color().name()).arg(int(brush.style()));
+    }
+    if (value.metaType() == QMetaType::fromType<QTextOption::Tab>()) {
+        const auto tab = value.value<QTextOption::Tab>();
+        return QStringLiteral("tab(%1,%2)").arg(tab.position).arg(int(tab.type));
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        QStringList items;
+        for (const QVariant& item : value.toList())
+            items << describeValue(item);
+        return u'[' + items.join(u' ') + u']';
+    }
+    if (value.metaType() == QMetaType::fromType<QStringList>())
+        return value.toStringList().join(u'|');
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QString::fromLatin1(value.typeName());
+}
+
+// Every property of a format, by its number.
+QString describeFormat(const QTextFormat& format)
+{
+    QStringList parts;
+    const QMap<int, QVariant> properties = format.properties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        parts << QStringLiteral("%1=%2").arg(it.key(), 0, 16).arg(describeValue(it.value()));
+    return u'{' + parts.join(u' ') + u'}';
+}
+
+// The document as text: its default font and root frame, then each block with its formats
+// and each fragment with its text and character format. Two documents that read and print
+// alike give the same description.
+QString describeDocument(const QTextDocument& document)
+{
+    QStringList lines;
+    lines << QStringLiteral("font ") + document.defaultFont().toString();
+    lines << QStringLiteral("margin %1").arg(document.documentMargin());
+    const QTextOption option = document.defaultTextOption();
+    lines << QStringLiteral("option wrap %1 alignment %2 flags %3")
+                 .arg(int(option.wrapMode()))
+                 .arg(int(option.alignment()))
+                 .arg(int(option.flags()));
+    lines << QStringLiteral("frame ") + describeFormat(document.rootFrame()->frameFormat());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        lines << QStringLiteral("block %1 %2 %3")
+                     .arg(block.blockNumber())
+                     .arg(describeFormat(block.blockFormat()), describeFormat(block.charFormat()));
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            lines << QStringLiteral("  \"%1\" %2")
+                         .arg(it.fragment().text(), describeFormat(it.fragment().charFormat()));
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+QString fixtureText(const QString& name)
+{
+    QFile file(QStringLiteral(KORVANE_FIXTURES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 class TestReport : public QObject
@@ -74,7 +142,11 @@ private slots:
         ResetZoneState();
         CreateForms();
     }
-    void cleanup() { DestroyForms(); }
+    void cleanup()
+    {
+        DestroyForms();
+        TfrmReport::SetProgressDelay(1000);
+    }
 
     void oneRecordGivesTheTitleAndOneBlock()
     {
@@ -101,6 +173,21 @@ private slots:
             QString(),
         };
         QCOMPARE(reportLines(), expected);
+    }
+
+    // The whole document, formats included, as the report has always been built: a report of
+    // an example record, a blank one and one with texts outside ASCII.
+    void documentIsBuiltAsAlways()
+    {
+        TheZone().Constants.ZoneName = QStringLiteral("North Hill");
+        makeRecords(3);
+        makeExampleRecord(*ZoneAt(0));
+        ZoneAt(2)->NightFlowReference = QStringLiteral("Caf\u00e9 \u20ac 7");
+        ZoneAt(2)->MeasureDate = QStringLiteral("31/12/2023");
+        ZoneAt(2)->ESPB = -0.05;
+        showReport(0, 2);
+        QCOMPARE(describeDocument(*reportEdit()->document()),
+                 fixtureText(QStringLiteral("report-document.txt")));
     }
 
     void labelsAlignBeforeTheTab()
@@ -255,6 +342,60 @@ private slots:
         showReport(0, 0);
         QCOMPARE(reportLines()[1], line("Reference Number:", 19, "changed"));
         QVERIFY(!reportEdit()->toPlainText().contains(QStringLiteral("J. Smith")));
+    }
+
+    void aFreshReportHasNothingToUndo()
+    {
+        makeRecords(3);
+        showReport(0, 2);
+        QVERIFY(!reportEdit()->document()->isUndoAvailable());
+        QVERIFY(!reportEdit()->document()->isModified());
+        reportEdit()->moveCursor(QTextCursor::End);
+        reportEdit()->insertPlainText(QStringLiteral("checked"));
+        QVERIFY(reportEdit()->document()->isUndoAvailable());
+    }
+
+    void aLongBuildShowsItsProgress_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled with Escape") << true;
+    }
+    void aLongBuildShowsItsProgress()
+    {
+        QFETCH(bool, cancel);
+        TfrmReport::SetProgressDelay(0); // shows from the first slice on
+        makeRecords(2500);
+        bool seen = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* progress = frmMain->findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+            if (!progress || !progress->isVisible() || seen)
+                return;
+            seen = true;
+            QVERIFY(progress->isModal());
+            if (cancel)
+                QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        watcher.start(0);
+        showReport(0, 2499);
+        watcher.stop();
+
+        QVERIFY(seen);
+        QCOMPARE(frmReport->isVisible(), !cancel);
+        QCOMPARE(reportLines().size(), cancel ? 1 : 1 + 14 * 2500);
+        QCOMPARE(TheZone().RecordCount(), 2500);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        // No window is left behind, not even a hidden progress dialog.
+        QVERIFY(!frmMain->findChild<QProgressDialog*>());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+        // Nothing is left over: the next Reports command builds the report afresh.
+        TfrmReport::SetProgressDelay(1000);
+        frmReport->close();
+        showReport(0, 0);
+        QVERIFY(frmReport->isVisible());
+        QCOMPARE(reportLines().size(), 1 + 14);
     }
 
     void escapeCloses()

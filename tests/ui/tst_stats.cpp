@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 namespace {
 
@@ -40,6 +41,11 @@ class TestStats : public QObject
 
     QTableWidget* grid() const { return frmStats->findChild<QTableWidget*>("StatDataGrid"); }
     QString cell(int row, int column) const { return grid()->item(row, column)->text(); }
+    QValueAxis* bottomAxis() const
+    {
+        return qobject_cast<QValueAxis*>(
+            frmStats->findChild<QChartView*>("Chart1")->chart()->axes(Qt::Horizontal).constFirst());
+    }
     QLineSeries* series() const
     {
         return frmStats->findChild<QChartView*>("Chart1")->chart()->findChild<QLineSeries*>();
@@ -81,7 +87,15 @@ private slots:
             QCOMPARE(cell(0, column), headings[column]);
         QCOMPARE(cell(1, 0), QStringLiteral("Mains Loss Coeff."));
         QCOMPARE(cell(16, 0), QStringLiteral("Metered Use"));
-        QCOMPARE(grid()->columnWidth(0), 80);
+        // The label column fits its longest label in the grid's font; the others keep their
+        // widths.
+        const QFontMetricsF metrics(grid()->font());
+        for (int row = 0; row <= 16; ++row)
+            QVERIFY2(metrics.horizontalAdvance(cell(row, 0)) + 6 <= grid()->columnWidth(0),
+                     qPrintable(cell(row, 0)));
+        QCOMPARE(grid()->columnWidth(1), 155);
+        QCOMPARE(grid()->columnWidth(2), 77);
+        QCOMPARE(grid()->columnWidth(3), 78);
         QVERIFY(!(grid()->item(3, 0)->flags() & Qt::ItemIsEditable));
         QVERIFY(grid()->item(3, 2)->flags() & Qt::ItemIsEditable);
         QCOMPARE(label("MeanLabel"), QString(15, u' '));
@@ -207,9 +221,15 @@ private slots:
         QCOMPARE(progress(), 0);
     }
 
-    void noValidTrialLeavesNoCurve()
+    void noValidTrialClearsTheChartAndSaysWhy()
     {
         setWorkedExample(record());
+        refresh();
+        showWindow();
+        QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
+        QVERIFY(bottomAxis()->max() >= 25); // the curve runs to 25 bursts
+
+        frmStats->hide();
         record().AZNP = 0;
         refresh();
         showWindow();
@@ -217,7 +237,43 @@ private slots:
         QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(progress(), 100);
         QCOMPARE(series()->count(), 0);
-        QCOMPARE(label("MeanLabel"), QString());
+        QCOMPARE(bottomAxis()->min(), 0.0); // as in a new window, not the last curve's axis
+        QCOMPARE(bottomAxis()->max(), 10.0);
+        QCOMPARE(bottomAxis()->tickCount(), 5);
+        QCOMPARE(label("MeanLabel"), QStringLiteral("No valid trial: AZNP is 0"));
+        const auto* mean = frmStats->findChild<QLabel*>("MeanLabel");
+        QVERIFY(mean->width() >= mean->sizeHint().width());
+        QVERIFY(!frmStats->findChild<QLabel*>("Label2")->isVisible());
+        for (const char* name : {"StdDevLabel", "P10Label", "P50Label", "P90Label"})
+            QCOMPARE(label(name), QString());
+
+        // The next run that finds valid trials shows its figures in their places again.
+        grid()->item(10, 1)->setText(QStringLiteral("36.0"));
+        grid()->item(10, 2)->setText(QStringLiteral("45.0"));
+        grid()->item(10, 3)->setText(QStringLiteral("54.0"));
+        QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
+        QVERIFY(frmStats->findChild<QLabel*>("Label2")->isVisible());
+        QVERIFY(!label("MeanLabel").startsWith(QStringLiteral("No valid trial")));
+    }
+
+    void percentilesShowUnderTheMean()
+    {
+        setWorkedExample(record());
+        refresh();
+        showWindow();
+        QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
+        bool ok[3] = {};
+        const double p10 = label("P10Label").toDouble(&ok[0]);
+        const double p50 = label("P50Label").toDouble(&ok[1]);
+        const double p90 = label("P90Label").toDouble(&ok[2]);
+        QVERIFY(ok[0] && ok[1] && ok[2]);
+        // About 9.8, 12.4 and 15.3 for the worked example.
+        QVERIFY2(p10 > 8.5 && p10 < p50 && p50 < p90 && p90 < 17,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(p10).arg(p50).arg(p90)));
+        const auto* mean = frmStats->findChild<QLabel*>("MeanLabel");
+        const auto* p10Label = frmStats->findChild<QLabel*>("P10Label");
+        QVERIFY(p10Label->y() > mean->y());
+        QCOMPARE(p10Label->accessibleName(), QStringLiteral("P10"));
     }
 
     // 1.2 times the unit ESPB does not fit in a double: its Max shows "INF", and the window says
@@ -295,8 +351,14 @@ private slots:
         QVERIFY2(
             text.contains(QStringLiteral("BURST SENSITIVITY ANALYSIS FOR ZONE : North Hill 7")),
             qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Reference Number : MNF-07")));
         QVERIFY(text.contains(QStringLiteral("Measurement Date : 16/06/2013")));
         QVERIFY(text.contains(QStringLiteral("MEAN : ") + label("MeanLabel")));
+        QVERIFY(text.contains(QStringLiteral("STD DEV : ") + label("StdDevLabel")));
+        for (const char* name : {"P10", "P50", "P90"})
+            QVERIFY2(text.contains(QStringLiteral("%1 : %2").arg(
+                         QLatin1String(name), label(qPrintable(QLatin1String(name) + "Label")))),
+                     name);
         QVERIFY(text.contains(QStringLiteral("SENSITIVITY PARAMETERS")));
         QVERIFY(text.contains(QStringLiteral("FREQUENCY DISTRIBUTION CHART")));
         for (int row = 0; row <= 16; ++row)
