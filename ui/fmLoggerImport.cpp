@@ -59,6 +59,8 @@ QTableView* makeTable(QWidget* parent, const char* name, const QString& spokenNa
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    // Tab leaves the table for the next control; the arrows move within it.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -534,7 +536,7 @@ void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure
     }
     m_state = PreviewState::Current;
     showNights();
-    QString text;
+    QString text = QStringLiteral("Check the roles and the nights, then press Import.");
     if (!read.warnings.isEmpty())
         text = QStringLiteral("Warning: ") + read.warnings.join(QStringLiteral("; "));
     showMessage(text);

@@ -2,6 +2,7 @@
 
 #include "logger/uLoggerRoles.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QFileInfo>
@@ -227,8 +228,13 @@ QVariant TLoggerColumnModel::data(const QModelIndex& index, int role) const
             return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     }
-    if (role == Qt::ToolTipRole && index.column() == FileColumn)
-        return row.file;
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == FileColumn)
+            return row.file;
+        if (flags(index) & Qt::ItemIsEditable)
+            return QStringLiteral("Click, or press F2, to pick from the list");
+        return {};
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {
@@ -308,6 +314,23 @@ QVariant TLoggerColumnModel::headerData(int section, Qt::Orientation orientation
     default:
         return {};
     }
+}
+
+void TLoggerChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!(index.flags() & Qt::ItemIsEditable))
+        return;
+    const QWidget* view = option.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    QStyleOption arrow;
+    arrow.initFrom(view);
+    const int size = option.fontMetrics.height() / 2;
+    arrow.rect =
+        QRect(option.rect.right() - size - 4, option.rect.center().y() - size / 2, size, size);
+    arrow.state = option.state | QStyle::State_Enabled;
+    style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, view);
 }
 
 QWidget* TLoggerChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

@@ -6,8 +6,10 @@
 #include "uLoggerNightModel.h"
 #include "uUndoCommands.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -346,6 +348,41 @@ private slots:
         QVERIFY(waitForPreview());
         QCOMPARE(roleOf("Inlet B"), QStringLiteral("not used"));
         QCOMPARE(roleOf("Inlet A"), QStringLiteral("inlet"));
+    }
+
+    void tabGoesThroughTheControlsInReadingOrder()
+    {
+        addFile(loggerFixture("wide.csv"));
+        QVERIFY(waitForPreview());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        window()->findChild<QWidget*>(QStringLiteral("FileList"))->setFocus();
+        QStringList visited;
+        for (int step = 0; step < 20; ++step) {
+            const QString name = QApplication::focusWidget()->objectName();
+            if (visited.isEmpty() || visited.constLast() != name) // a time box tabs by section
+                visited << name;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        visited = visited.mid(0, visited.indexOf(QStringLiteral("CloseBtn")) + 1);
+        QCOMPARE(visited, (QStringList{"FileList", "AddFilesBtn", "RemoveFileBtn", "ColumnTable",
+                                       "NightFromEdit", "NightToEdit", "AverageEdit", "AznpCheck",
+                                       "DateOrderBox", "NightTable", "ReadAgainBtn", "ImportBtn",
+                                       "CloseBtn"}));
+    }
+
+    void everyAccessKeyOfTheWindowIsItsOwn()
+    {
+        QStringList keys;
+        for (const QLabel* label : window()->findChildren<QLabel*>()) {
+            if (label->buddy())
+                keys << QKeySequence::mnemonic(label->text()).toString();
+        }
+        for (const QAbstractButton* control : window()->findChildren<QAbstractButton*>())
+            keys << QKeySequence::mnemonic(control->text()).toString();
+        keys.removeAll(QString());
+        QCOMPARE(keys.size(), 14);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     }
 
     void f1OpensTheGuideAtTheWindowsPage()
