@@ -90,7 +90,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     CreateToolBar();
     CreateGrid();
     CreateStatusBar();
-    resize(std::max(935, m_grid->WidthForHeadings() + 6), 465);
+    // Wide enough for every tool bar button: none hides behind the bar's extension arrow.
+    const int toolBarWidth = findChild<QToolBar*>()->sizeHint().width();
+    resize(std::max({935, m_grid->WidthForHeadings() + 6, toolBarWidth}), 465);
     StartNewZone();
 }
 

@@ -139,6 +139,15 @@ private slots:
                                        "&Help contents"}));
     }
 
+    void theWindowIsWideEnoughForEveryToolBarButton()
+    {
+        auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
+        QVERIFY(toolBar->width() >= toolBar->sizeHint().width());
+        const auto* extension =
+            toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!extension || !extension->isVisible());
+    }
+
     void toolBarButtonsRunTheirActions()
     {
         auto* button = frmMain->findChild<QToolButton*>(QStringLiteral("actNewLineButton"));
