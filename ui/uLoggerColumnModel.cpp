@@ -333,6 +333,15 @@ void TLoggerChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, view);
 }
 
+QSize TLoggerChoiceDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.flags() & Qt::ItemIsEditable)
+        size.rwidth() += option.fontMetrics.height() + 4; // the arrow
+    return size;
+}
+
 QWidget* TLoggerChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                              const QModelIndex& index) const
 {

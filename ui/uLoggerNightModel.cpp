@@ -87,6 +87,10 @@ QVariant TLoggerNightModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return cellText(night, index.column());
+    case Qt::ToolTipRole:
+        if (index.column() == ReasonColumn && !night.reason.isEmpty())
+            return night.reason;
+        return {};
     case Qt::ForegroundRole:
         if (night.status != NightStatus::Ok)
             return QPalette().brush(QPalette::Disabled, QPalette::Text);
