@@ -196,15 +196,23 @@ void TfrmLoggerImport::startInspection()
         [this, layouts, again](std::exception_ptr failure) {
             if (again && !failure)
                 m_layouts.clear();
-            inspectionDone(std::move(*layouts), failure);
+            inspectionDone(std::move(*layouts), again, failure);
         });
 }
 
-void TfrmLoggerImport::inspectionDone(std::vector<LoggerFileLayout> layouts,
+void TfrmLoggerImport::inspectionDone(std::vector<LoggerFileLayout> layouts, bool again,
                                       std::exception_ptr failure)
 {
     m_job = Job::None;
     if (failure) {
+        if (again) {
+            // The files are still known only as the old date order read them: the nights
+            // wait for a successful reading in the new one.
+            m_inspectAgain = true;
+            m_state = PreviewState::None;
+            m_readNights.clear();
+            showNights();
+        }
         updateButtons();
         try {
             std::rethrow_exception(failure);

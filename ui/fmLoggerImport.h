@@ -71,7 +71,8 @@ private:
     void schedule();
     void pump();
     void startInspection();
-    void inspectionDone(std::vector<LoggerFileLayout> layouts, std::exception_ptr failure);
+    void inspectionDone(std::vector<LoggerFileLayout> layouts, bool again,
+                        std::exception_ptr failure);
     void startPreview();
     void previewDone(LoggerImport read, std::exception_ptr failure);
     void showNights();

@@ -306,6 +306,28 @@ private slots:
         QVERIFY(TheZone().ZoneSaved);
     }
 
+    void theDateOrderDecidesHowTheFilesAreRead()
+    {
+        const QString file = loggerFixture("month-first.csv");
+        addFile(file); // 02/29/2024 is no day-first date
+        QTRY_COMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("line 2")));
+        QCOMPARE(window()->Files(), QStringList());
+
+        auto* dates = window()->findChild<QComboBox*>(QStringLiteral("DateOrderBox"));
+        dates->setCurrentIndex(1); // month first
+        addFile(file);
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
+                 (QStringList{"ok", "ok", "excluded"}));
+
+        dates->setCurrentIndex(0); // the file is read again, and fails
+        QTRY_COMPARE(Prompts::shownMessages().size(), 2);
+        QTRY_VERIFY(!window()->Busy());
+        QCOMPARE(nights()->rowCount(), 0);
+        QVERIFY(!button("ImportBtn")->isEnabled());
+    }
+
     void cancelEndsALongRead()
     {
         const QString file = write("long.csv", wideExport(150));
