@@ -3,6 +3,7 @@
 #include "model/uGlobals.h"
 
 #include <QSet>
+#include <iterator>
 
 namespace {
 
@@ -54,11 +55,12 @@ QString LoggerNightReference(const NightResult& night)
              night.windowEnd.toString(QStringLiteral("HH:mm")));
 }
 
-int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
-                       const QString& dateSeparator)
+std::vector<std::unique_ptr<ZoneRec>> MakeNightRecords(const Zone& zone,
+                                                       const std::vector<NightResult>& nights,
+                                                       const QString& dateSeparator)
 {
     const ZoneRec* model = zone.Records.empty() ? nullptr : zone.Records.back().get();
-    int added = 0;
+    std::vector<std::unique_ptr<ZoneRec>> records;
     for (const NightResult& night : nights) {
         if (night.status != NightStatus::Ok)
             continue;
@@ -74,9 +76,17 @@ int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
         record->MeasuredMinNF = night.mnf.value_or(0);
         record->CalcBackLoss = record->NormNightUse = record->ExpectNF = 0;
         record->ExcessNF = record->ESPB = 0;
-        zone.Records.push_back(std::move(record));
-        ++added;
+        records.push_back(std::move(record));
     }
+    return records;
+}
+
+int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
+                       const QString& dateSeparator)
+{
+    std::vector<std::unique_ptr<ZoneRec>> records = MakeNightRecords(zone, nights, dateSeparator);
+    const int added = int(records.size());
+    std::move(records.begin(), records.end(), std::back_inserter(zone.Records));
     if (added > 0) {
         zone.ZoneSaved = false;
         if (!zone.CurrentZone)
@@ -84,4 +94,3 @@ int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
     }
     return added;
 }
-

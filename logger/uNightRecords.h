@@ -6,10 +6,12 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct Zone;
+struct ZoneRec;
 
 // Marks as Exists every night whose date already has a record in `zone`. A record's date is
 // read as the date picker writes it, day, month and year at characters 1-2, 4-5 and 7-10,
@@ -23,6 +25,12 @@ void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights);
 // becomes false when a record is added; CurrentZone, when null, becomes the first record.
 int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
                        const QString& dateSeparator);
+
+// The records AppendNightRecords would append to `zone`, made but not appended: for a caller
+// that appends them itself, as one step that can be undone.
+std::vector<std::unique_ptr<ZoneRec>> MakeNightRecords(const Zone& zone,
+                                                       const std::vector<NightResult>& nights,
+                                                       const QString& dateSeparator);
 
 // "logger 02:45-03:44": where the record came from and the window of its minimum.
 QString LoggerNightReference(const NightResult& night);

@@ -34,6 +34,20 @@ QPointer<TfrmHelp>& viewer()
     return window;
 }
 
+void showGuideAt(const QUrl& page)
+{
+    LoadGuideResources();
+    QPointer<TfrmHelp>& window = viewer();
+    if (!window) {
+        // A child of the main window, so it ends with the program's other windows.
+        window = new TfrmHelp(frmMain);
+        if (!frmMain)
+            window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->ShowPage(page);
+    ShowForm(window);
+}
+
 } // namespace
 
 QUrl HelpContextPage(int context)
@@ -45,16 +59,12 @@ QUrl HelpContextPage(int context)
 
 void ShowHelpContext(int context)
 {
-    LoadGuideResources();
-    QPointer<TfrmHelp>& window = viewer();
-    if (!window) {
-        // A child of the main window, so it ends with the program's other windows.
-        window = new TfrmHelp(frmMain);
-        if (!frmMain)
-            window->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    window->ShowPage(HelpContextPage(context));
-    ShowForm(window);
+    showGuideAt(HelpContextPage(context));
+}
+
+void ShowHelpPage(const QString& page)
+{
+    showGuideAt(QUrl(QStringLiteral("qrc:/help/") + page));
 }
 
 TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent)

@@ -8,6 +8,8 @@ class QUrl;
 
 // Opens the program's user guide at help context `context` (1 is the contents page).
 void ShowHelpContext(int context);
+// Opens the user guide at `page`, a page of the guide and perhaps an anchor: "logger.html#window".
+void ShowHelpPage(const QString& page);
 
 // The in-program help viewer: the user guide, shipped as HTML in the program's resources, in a
 // modeless window that the user can page through like a small browser.

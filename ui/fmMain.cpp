@@ -4,6 +4,7 @@
 #include "fmBackgroundLosses.h"
 #include "fmGraph.h"
 #include "fmHelp.h"
+#include "fmLoggerImport.h"
 #include "fmMeteredEditor.h"
 #include "fmNormalNightUse.h"
 #include "fmReport.h"
@@ -89,7 +90,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     CreateToolBar();
     CreateGrid();
     CreateStatusBar();
-    resize(std::max(935, m_grid->WidthForHeadings() + 6), 465);
+    // Wide enough for every tool bar button: none hides behind the bar's extension arrow.
+    const int toolBarWidth = findChild<QToolBar*>()->sizeHint().width();
+    resize(std::max({935, m_grid->WidthForHeadings() + 6, toolBarWidth}), 465);
     StartNewZone();
 }
 
@@ -139,6 +142,8 @@ void TfrmMain::CreateActions()
     actSensitivity = AddAction("actSensitivity", QStringLiteral("Sensitivity analysis"), tools);
     actTrend = AddAction("actTrend", QStringLiteral("Night flow &trend"), tools,
                          QStringLiteral("The whole record and its steps"));
+    actLoggerImport = AddAction("actLoggerImport", QStringLiteral("Import &logger data..."), tools,
+                                QStringLiteral("Nightly records from logger files"));
     actHelpContents = AddAction("actHelpContents", QStringLiteral("Help contents"), help,
                                 QStringLiteral("View Help File"));
     actHelpAbout = AddAction("actHelpAbout", QStringLiteral("Help about"), help);
@@ -176,6 +181,8 @@ void TfrmMain::CreateMenu()
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->addActions({actReports, actGraphs, actSensitivity, actTrend});
+    tools->addSeparator();
+    tools->addAction(actLoggerImport);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actHelpContents);
@@ -203,6 +210,7 @@ void TfrmMain::CreateToolBar()
     AddToolButton(toolBar, actNormalNightUse, QStringLiteral("No&rmal night use"));
     AddToolButton(toolBar, actBackgroundLosses, QStringLiteral("&Background losses"));
     AddToolButton(toolBar, actNewLine, QStringLiteral("N&ew line"));
+    AddToolButton(toolBar, actLoggerImport, QStringLiteral("Import &logger data"));
     toolBar->addSeparator();
     AddToolButton(toolBar, actReports, QStringLiteral("Re&ports"));
     AddToolButton(toolBar, actGraphs, QStringLiteral("&Graphs"));
@@ -295,6 +303,8 @@ void TfrmMain::actItemExecute(QAction* action)
         ShowOnCurrentZone(frmStats);
     else if (action == actTrend)
         ShowForm(frmTrend);
+    else if (action == actLoggerImport)
+        ShowForm(frmLoggerImport);
     else if (action == actHelpContents)
         ShowHelpContext(1);
     else if (action == actHelpAbout)

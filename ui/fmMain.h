@@ -90,6 +90,7 @@ private:
     QAction* actGraphs = nullptr;
     QAction* actSensitivity = nullptr;
     QAction* actTrend = nullptr;
+    QAction* actLoggerImport = nullptr;
     QAction* actHelpContents = nullptr;
     QAction* actHelpAbout = nullptr;
 

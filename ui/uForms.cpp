@@ -4,6 +4,7 @@
 #include "fmBackgroundLosses.h"
 #include "fmDate.h"
 #include "fmGraph.h"
+#include "fmLoggerImport.h"
 #include "fmMain.h"
 #include "fmMeteredEditor.h"
 #include "fmNormalNightUse.h"
@@ -30,6 +31,7 @@ TfrmGraph* frmGraph = nullptr;
 TfrmReport* frmReport = nullptr;
 TfrmStats* frmStats = nullptr;
 TfrmTrend* frmTrend = nullptr;
+TfrmLoggerImport* frmLoggerImport = nullptr;
 
 namespace {
 
@@ -96,7 +98,10 @@ void CreateForms()
     frmReport = new TfrmReport(frmMain);
     frmStats = new TfrmStats(frmMain);
     frmTrend = new TfrmTrend(frmMain);
+    frmLoggerImport = new TfrmLoggerImport(frmMain);
     QObject::connect(frmMain, &TfrmMain::ZoneRefreshed, frmTrend, &TfrmTrend::ZoneRefreshed);
+    QObject::connect(frmMain, &TfrmMain::ZoneRefreshed, frmLoggerImport,
+                     &TfrmLoggerImport::ZoneRefreshed);
     watchHide(frmAbout);
     watchHide(frmZoneConstants);
     watchHide(DateFm);
@@ -109,6 +114,7 @@ void CreateForms()
     watchHide(frmReport);
     watchHide(frmStats);
     watchHide(frmTrend);
+    watchHide(frmLoggerImport);
 }
 
 void DestroyForms()
@@ -127,6 +133,7 @@ void DestroyForms()
     frmReport = nullptr;
     frmStats = nullptr;
     frmTrend = nullptr;
+    frmLoggerImport = nullptr;
     window.reset();
 }
 

@@ -15,6 +15,7 @@ class TfrmGraph;
 class TfrmReport;
 class TfrmStats;
 class TfrmTrend;
+class TfrmLoggerImport;
 
 // The program's windows: each is created once at start-up and shown and hidden, never
 // re-created. The main window is owned here; the others are its children.
@@ -31,6 +32,7 @@ extern TfrmGraph* frmGraph;
 extern TfrmReport* frmReport;
 extern TfrmStats* frmStats;
 extern TfrmTrend* frmTrend;
+extern TfrmLoggerImport* frmLoggerImport;
 
 // Creates the windows in start-up order; the main window first.
 void CreateForms();

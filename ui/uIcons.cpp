@@ -24,8 +24,8 @@ struct ActionIcon
 };
 
 // Names from the freedesktop.org icon naming specification where it has a fitting one, else
-// those of the large themes. No theme draws background losses or the night flow trend: those
-// names are the program's own.
+// those of the large themes. No theme draws background losses, the night flow trend or the logger
+// import: those names are the program's own.
 constexpr ActionIcon actionIcons[] = {
     {"actNew", "document-new"},
     {"actOpen", "document-open"},
@@ -40,6 +40,7 @@ constexpr ActionIcon actionIcons[] = {
     {"actGraphs", "office-chart-line"},
     {"actSensitivity", "view-statistics"},
     {"actTrend", "korvane-night-flow-trend"},
+    {"actLoggerImport", "korvane-logger-import"},
     {"actHelpContents", "help-contents"},
     {"actHelpAbout", "help-about"},
 };

@@ -201,6 +201,24 @@ QString Prompts::openFileName(QWidget* parent, const QString& caption, const QSt
     return fileName(parent, QFileDialog::AcceptOpen, caption, filter, defaultSuffix, initialPath);
 }
 
+QStringList Prompts::openFileNames(QWidget* parent, const QString& caption, const QString& filter,
+                                   const QString& initialPath)
+{
+    PromptState& s = state();
+    s.offered << initialPath;
+    if (s.testMode) {
+        if (s.fileNames.isEmpty())
+            return {};
+        return {s.fileNames.dequeue()};
+    }
+    QFileDialog dialog(parent, caption, initialPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                               const QString& defaultSuffix, const QString& initialPath)
 {

@@ -39,6 +39,9 @@ public:
     // File dialogs; an empty result means the user cancelled.
     static QString openFileName(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& defaultSuffix, const QString& initialPath = {});
+    // Several existing files at once; in test mode, the next file name queued, alone.
+    static QStringList openFileNames(QWidget* parent, const QString& caption, const QString& filter,
+                                     const QString& initialPath = {});
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& defaultSuffix, const QString& initialPath = {});
 

@@ -34,7 +34,8 @@ private slots:
                                 "frmGraph",
                                 "frmReport",
                                 "frmStats",
-                                "frmTrend"};
+                                "frmTrend",
+                                "frmLoggerImport"};
         for (const QString& name : names)
             QVERIFY2(frmMain->findChild<QWidget*>(name), qPrintable(name));
     }

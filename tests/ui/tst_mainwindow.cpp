@@ -89,6 +89,8 @@ private slots:
         row("actGraphs", "Graphs", "Tools", "Graph data");
         row("actSensitivity", "Sensitivity analysis", "Tools", "");
         row("actTrend", "Night flow &trend", "Tools", "The whole record and its steps");
+        row("actLoggerImport", "Import &logger data...", "Tools",
+            "Nightly records from logger files");
         row("actHelpContents", "Help contents", "Help", "View Help File");
         row("actHelpAbout", "Help about", "Help", "");
     }
@@ -116,7 +118,8 @@ private slots:
                               "Normal night use", "Background losses", "-", "New line"}));
         QCOMPARE(menus[2]->text(), QStringLiteral("&Tools"));
         QCOMPARE(menuItems(menus[2]->menu()),
-                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend"}));
+                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend", "-",
+                              "Import &logger data..."}));
         QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
@@ -130,9 +133,19 @@ private slots:
             buttons << (item->isSeparator() ? QStringLiteral("-") : button->text());
         }
         QCOMPARE(buttons, (QStringList{"  &Open", "-", "&Zone constants", "Zo&ne variables", "-",
-                                       "No&rmal night use", "&Background losses", "N&ew line", "-",
-                                       "Re&ports", "&Graphs", "&Sensitivity analysis",
-                                       "N&ight flow trend", "-", "&Help contents"}));
+                                       "No&rmal night use", "&Background losses", "N&ew line",
+                                       "Import &logger data", "-", "Re&ports", "&Graphs",
+                                       "&Sensitivity analysis", "N&ight flow trend", "-",
+                                       "&Help contents"}));
+    }
+
+    void theWindowIsWideEnoughForEveryToolBarButton()
+    {
+        auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
+        QVERIFY(toolBar->width() >= toolBar->sizeHint().width());
+        const auto* extension =
+            toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!extension || !extension->isVisible());
     }
 
     void toolBarButtonsRunTheirActions()
@@ -217,6 +230,8 @@ private slots:
                                               << "frmStats" << true;
         QTest::newRow("Night flow trend") << "actTrend"
                                           << "frmTrend" << false;
+        QTest::newRow("Import logger data") << "actLoggerImport"
+                                            << "frmLoggerImport" << false;
         QTest::newRow("Help about") << "actHelpAbout"
                                     << "frmAbout" << false;
     }

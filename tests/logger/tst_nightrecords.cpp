@@ -1,0 +1,80 @@
+#include "logger/uLoggerRoles.h"
+#include "logger/uNightRecords.h"
+#include "model/uGlobals.h"
+
+#include <QtTest>
+
+// What a window needs of the logger import beside the reading: the roles that column names
+// suggest, and the nights' records made without touching the zone.
+class TestNightRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void columnNamesSuggestRoles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        const auto row = [](const char* name, ChannelRole role) {
+            QTest::newRow(name) << QString::fromUtf8(name) << int(role);
+        };
+        row("Inlet A", ChannelRole::Inlet);
+        row("Flow in", ChannelRole::Inlet);
+        row("SUPPLY_MAIN", ChannelRole::Inlet);
+        row("Outlet C", ChannelRole::Outlet);
+        row("flow out 2", ChannelRole::Outlet);
+        row("Pressure", ChannelRole::Pressure);
+        row("AZP", ChannelRole::Pressure);
+        row("aznp-7", ChannelRole::Pressure);
+        row("Head", ChannelRole::Pressure);
+        row("Inlet pressure", ChannelRole::Pressure);
+        row("Flow", ChannelRole::NotUsed);
+        row("Inflow", ChannelRole::NotUsed); // a word, not a part of one
+        row("Spare", ChannelRole::NotUsed);
+    }
+    void columnNamesSuggestRoles()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QCOMPARE(int(GuessChannelRole(name)), role);
+    }
+
+    void recordsAreMadeFromTheOkNightsAndTheLastRecordWithoutChangingTheZone()
+    {
+        Zone zone;
+        zone.Records.push_back(NewBlankRecord());
+        zone.Records.back()->MainsLength = 12.5;
+        zone.Records.back()->NumConnections = 300;
+        zone.ZoneSaved = true;
+        NightResult ok;
+        ok.date = QDate(2024, 3, 1);
+        ok.mnf = 18.6192;
+        ok.aznp = 40.15;
+        ok.windowStart = QTime(1, 45);
+        ok.windowEnd = QTime(2, 30);
+        NightResult excluded = ok;
+        excluded.date = QDate(2024, 3, 2);
+        excluded.status = NightStatus::Excluded;
+        NightResult exists = ok;
+        exists.date = QDate(2024, 3, 3);
+        exists.status = NightStatus::Exists;
+
+        const auto records = MakeNightRecords(zone, {ok, excluded, exists}, QStringLiteral("."));
+        QCOMPARE(records.size(), std::size_t(1));
+        QCOMPARE(records[0]->MeasureDate, QStringLiteral("01.03.2024"));
+        QCOMPARE(records[0]->NightFlowReference, QStringLiteral("logger 01:45-02:30"));
+        QCOMPARE(records[0]->MeasuredMinNF, 18.6192);
+        QCOMPARE(records[0]->AZNP, 40.15);
+        QCOMPARE(records[0]->MainsLength, 12.5);
+        QCOMPARE(records[0]->NumConnections, 300);
+        QCOMPARE(zone.Records.size(), std::size_t(1));
+        QVERIFY(zone.ZoneSaved);
+
+        QCOMPARE(AppendNightRecords(zone, {ok, excluded, exists}, QStringLiteral(".")), 1);
+        QCOMPARE(zone.Records.back()->MeasureDate, records[0]->MeasureDate);
+        QVERIFY(!zone.ZoneSaved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNightRecords)
+#include "tst_nightrecords.moc"

@@ -1,0 +1,420 @@
+#include "mainwindowtest.h"
+
+#include "fmLoggerImport.h"
+#include "logger/uLoggerImport.h"
+#include "uLoggerColumnModel.h"
+#include "uLoggerNightModel.h"
+#include "uUndoCommands.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+namespace {
+
+QString loggerFixture(const char* name)
+{
+    return QStringLiteral(KORVANE_SOURCE_DIR "/tests/logger/fixtures/") + QLatin1String(name);
+}
+
+TfrmLoggerImport* window()
+{
+    return frmLoggerImport;
+}
+
+QPushButton* button(const char* name)
+{
+    return window()->findChild<QPushButton*>(QLatin1String(name));
+}
+
+TLoggerColumnModel* columns()
+{
+    return window()->ColumnModel();
+}
+
+TLoggerNightModel* nights()
+{
+    return window()->NightModel();
+}
+
+// Adds `file` with the Add files button, as the user picks it in the dialog.
+void addFile(const QString& file)
+{
+    Prompts::setNextFileName(file);
+    QTest::mouseClick(button("AddFilesBtn"), Qt::LeftButton);
+}
+
+int rowOf(const QString& column)
+{
+    for (int row = 0; row < columns()->rowCount(); ++row) {
+        if (columns()->Rows()[std::size_t(row)].column.name == column)
+            return row;
+    }
+    return -1;
+}
+
+QString roleOf(const QString& column)
+{
+    return columns()->index(rowOf(column), TLoggerColumnModel::RoleColumn).data().toString();
+}
+
+QString nightCell(int row, int column)
+{
+    return nights()->index(row, column).data().toString();
+}
+
+QStringList previewColumn(int column)
+{
+    QStringList texts;
+    for (int row = 0; row < nights()->rowCount(); ++row)
+        texts << nightCell(row, column);
+    return texts;
+}
+
+// The MNFs the reader itself gives for `channels`, as the preview shows them.
+QStringList readMnfs(const QString& file, const std::vector<ChannelChoice>& channels)
+{
+    LoggerImportRequest request;
+    request.sources.push_back(LoggerSource::file(file));
+    request.channels = channels;
+    QStringList texts;
+    for (const NightResult& night : ReadLoggerNights(request).nights)
+        texts << (night.mnf ? QString::number(*night.mnf, 'f', 2) : QString());
+    return texts;
+}
+
+bool waitForPreview()
+{
+    return QTest::qWaitFor([] { return window()->PreviewCurrent(); }, 20000);
+}
+
+// A wide export of `days` days of 1-minute readings, without units when `units` is false;
+// line `badLine`, if any, has a time that cannot be read.
+QByteArray wideExport(int days, bool units = true, int badLine = 0)
+{
+    QByteArray text = units ? "Timestamp,Inlet (l/s),Pressure (m)\n" : "Timestamp,Inlet,Pressure\n";
+    const QDateTime first(QDate(2024, 3, 1), QTime(0, 0));
+    for (int minute = 0; minute < days * 24 * 60; ++minute) {
+        const int line = minute + 2;
+        const QString time = line == badLine
+                                 ? QStringLiteral("2024-03-01 0x:00")
+                                 : first.addSecs(minute * 60).toString("yyyy-MM-dd HH:mm");
+        text += QStringLiteral("%1,%2,%3\n")
+                    .arg(time)
+                    .arg(5 + (minute % 1440) / 600.0 + (minute % 7) * 0.01, 0, 'f', 3)
+                    .arg(40 + (minute % 13) * 0.1, 0, 'f', 2)
+                    .toLatin1();
+    }
+    return text;
+}
+
+// The main grid's columns.
+constexpr int ReferenceColumn = 0;
+constexpr int DateColumn = 1;
+constexpr int AznpColumn = 2;
+constexpr int MnfColumn = 3;
+
+} // namespace
+
+class TestLoggerImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("config"));
+    }
+
+    void init()
+    {
+        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).clear();
+        QVERIFY(startMainWindow());
+        run("actLoggerImport");
+        QVERIFY(window()->isVisible());
+    }
+    void cleanup() { DestroyForms(); }
+
+    void theModelsKeepTheirContracts()
+    {
+        QAbstractItemModelTester columnTester(columns());
+        QAbstractItemModelTester nightTester(nights());
+        addFile(loggerFixture("wide.csv"));
+        QVERIFY(waitForPreview());
+    }
+
+    void theRolesTheNamesSuggestAreOffered()
+    {
+        addFile(loggerFixture("wide.csv"));
+        QTRY_COMPARE(columns()->rowCount(), 4);
+        QCOMPARE(roleOf("Inlet A"), QStringLiteral("inlet"));
+        QCOMPARE(roleOf("Inlet B"), QStringLiteral("inlet"));
+        QCOMPARE(roleOf("Outlet C"), QStringLiteral("outlet"));
+        QCOMPARE(roleOf("Pressure"), QStringLiteral("pressure"));
+        QCOMPARE(columns()->index(0, TLoggerColumnModel::FileUnitColumn).data().toString(),
+                 QStringLiteral("l/s"));
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
+                 (QStringList{"ok", "ok", "excluded"}));
+        QCOMPARE(nightCell(2, TLoggerNightModel::ReasonColumn),
+                 QStringLiteral("completeness 0.875 is below 0.9"));
+        QVERIFY(button("ImportBtn")->isEnabled());
+    }
+
+    void thePreviewFollowsARoleChange()
+    {
+        const QString file = loggerFixture("wide.csv");
+        addFile(file);
+        QVERIFY(waitForPreview());
+        const QStringList before = previewColumn(TLoggerNightModel::MnfColumn);
+
+        // As the user picks it: the role cell's list, "not used".
+        auto* table = window()->findChild<QTableView*>(QStringLiteral("ColumnTable"));
+        const QModelIndex cell =
+            columns()->index(rowOf("Outlet C"), TLoggerColumnModel::RoleColumn);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto* list = table->findChild<QComboBox*>();
+        QVERIFY(list);
+        list->setCurrentText(QStringLiteral("not used"));
+        emit list->activated(list->currentIndex());
+        QCOMPARE(roleOf("Outlet C"), QStringLiteral("not used"));
+
+        QVERIFY(waitForPreview());
+        const QStringList after = previewColumn(TLoggerNightModel::MnfColumn);
+        QVERIFY(after != before);
+        QCOMPARE(after, readMnfs(file, {{"Inlet A", ChannelRole::Inlet, {}},
+                                        {"Inlet B", ChannelRole::Inlet, {}},
+                                        {"Pressure", ChannelRole::Pressure, {}}}));
+    }
+
+    void importAppendsTheOkNightsAsOneStepThatUndoTakesBack()
+    {
+        addFile(loggerFixture("wide.csv"));
+        QVERIFY(waitForPreview());
+        QCOMPARE(TheZone().RecordCount(), 1); // a new zone's blank record
+        QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
+
+        QCOMPARE(TheZone().RecordCount(), 3);
+        QCOMPARE(grid()->model()->rowCount(), 3);
+        for (int night = 0; night < 2; ++night) {
+            const int row = night + 1;
+            QCOMPARE(cell(row, DateColumn), nightCell(night, TLoggerNightModel::DateColumn));
+            QCOMPARE(cell(row, MnfColumn).trimmed(),
+                     nightCell(night, TLoggerNightModel::MnfColumn));
+            QCOMPARE(cell(row, AznpColumn).trimmed(),
+                     nightCell(night, TLoggerNightModel::AznpColumn));
+        }
+        QCOMPARE(cell(1, ReferenceColumn), QStringLiteral("logger 01:45-02:30"));
+        QVERIFY(!TheZone().ZoneSaved);
+        QCOMPARE(frmMain->History()->undoText(), QStringLiteral("Import 2 nights"));
+        QCOMPARE(window()->Message(),
+                 QStringLiteral("2 records added to the zone; 1 night excluded, 0 nights already "
+                                "in the zone."));
+        QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
+                 (QStringList{"exists", "exists", "excluded"}));
+        QVERIFY(!button("ImportBtn")->isEnabled());
+
+        run("actUndo");
+        QCOMPARE(TheZone().RecordCount(), 1);
+        QVERIFY(TheZone().ZoneSaved);
+        QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
+                 (QStringList{"ok", "ok", "excluded"}));
+        QVERIFY(button("ImportBtn")->isEnabled());
+    }
+
+    void theSameFileImportedAgainAddsNothing()
+    {
+        const QString file = loggerFixture("wide.csv");
+        addFile(file);
+        QVERIFY(waitForPreview());
+        QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(TheZone().RecordCount(), 3);
+
+        QTest::mouseClick(button("RemoveFileBtn"), Qt::LeftButton);
+        QCOMPARE(window()->Files(), QStringList());
+        addFile(file);
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
+                 (QStringList{"exists", "exists", "excluded"}));
+        QVERIFY(!button("ImportBtn")->isEnabled());
+        QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(TheZone().RecordCount(), 3);
+        QCOMPARE(frmMain->History()->count(), 1);
+    }
+
+    void nothingIsImportedUntilEveryUnitIsPicked()
+    {
+        addFile(write("no-units.csv", wideExport(2, false)));
+        QTRY_COMPARE(columns()->rowCount(), 2);
+        QCOMPARE(columns()->index(0, TLoggerColumnModel::FileUnitColumn).data().toString(),
+                 QStringLiteral("unknown"));
+        QTRY_COMPARE(window()->Message(),
+                     QStringLiteral("Pick the unit of column 'Inlet': no-units.csv gives none."));
+        QVERIFY(!button("ImportBtn")->isEnabled());
+        QCOMPARE(nights()->rowCount(), 0);
+
+        QVERIFY(columns()->setData(columns()->index(rowOf("Inlet"), TLoggerColumnModel::UnitColumn),
+                                   QStringLiteral("l/s")));
+        QTRY_COMPARE(window()->Message(), QStringLiteral("Pick the unit of column 'Pressure': "
+                                                         "no-units.csv gives none."));
+        QVERIFY(!button("ImportBtn")->isEnabled());
+        QVERIFY(
+            !columns()->setData(columns()->index(rowOf("Pressure"), TLoggerColumnModel::UnitColumn),
+                                QStringLiteral("l/s"))); // not a pressure unit
+        QVERIFY(
+            columns()->setData(columns()->index(rowOf("Pressure"), TLoggerColumnModel::UnitColumn),
+                               QStringLiteral("bar")));
+        QVERIFY(waitForPreview());
+        QCOMPARE(nights()->rowCount(), 2);
+        QVERIFY(button("ImportBtn")->isEnabled());
+    }
+
+    void aBadFileShowsTheErrorBoxAndLeavesTheZoneAlone()
+    {
+        const QString file = write("bad-time.csv", wideExport(2, true, 700));
+        addFile(file);
+        QTRY_VERIFY(!Prompts::shownMessages().isEmpty());
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY2(Prompts::lastMessage().startsWith(QDir::toNativeSeparators(file) +
+                                                   QStringLiteral(": line 700: ")),
+                 qPrintable(Prompts::lastMessage()));
+        QVERIFY(!window()->Busy());
+        QCOMPARE(nights()->rowCount(), 0);
+        QVERIFY(!button("ImportBtn")->isEnabled());
+        QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(TheZone().RecordCount(), 1);
+        QVERIFY(TheZone().ZoneSaved);
+    }
+
+    void theDateOrderDecidesHowTheFilesAreRead()
+    {
+        const QString file = loggerFixture("month-first.csv");
+        addFile(file); // 02/29/2024 is no day-first date
+        QTRY_COMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("line 2")));
+        QCOMPARE(window()->Files(), QStringList());
+
+        auto* dates = window()->findChild<QComboBox*>(QStringLiteral("DateOrderBox"));
+        dates->setCurrentIndex(1); // month first
+        addFile(file);
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
+                 (QStringList{"ok", "ok", "excluded"}));
+
+        dates->setCurrentIndex(0); // the file is read again, and fails
+        QTRY_COMPARE(Prompts::shownMessages().size(), 2);
+        QTRY_VERIFY(!window()->Busy());
+        QCOMPARE(nights()->rowCount(), 0);
+        QVERIFY(!button("ImportBtn")->isEnabled());
+    }
+
+    void cancelEndsALongRead()
+    {
+        const QString file = write("long.csv", wideExport(150));
+        // Cancel is pressed as soon as the read reports its first progress.
+        auto* progress = window()->findChild<QProgressBar*>(QStringLiteral("ReadProgress"));
+        bool pressed = false;
+        connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
+            if (!pressed && value > 0 && value < 100 && window()->Busy() &&
+                !columns()->Choices().empty()) {
+                pressed = true;
+                QTest::mouseClick(button("CancelBtn"), Qt::LeftButton);
+            }
+        });
+        addFile(file);
+        QTRY_VERIFY_WITH_TIMEOUT(pressed, 20000);
+        QTRY_VERIFY(!window()->Busy());
+        QVERIFY2(window()->Message().startsWith(QStringLiteral("Cancelled")),
+                 qPrintable(window()->Message()));
+        QCOMPARE(Prompts::shownMessages(), QStringList());
+        QCOMPARE(nights()->rowCount(), 0);
+        QVERIFY(!button("ImportBtn")->isEnabled());
+        QVERIFY(button("ReadAgainBtn")->isEnabled());
+    }
+
+    void thePickedRolesAreRememberedForTheSameColumns()
+    {
+        const QString file = loggerFixture("wide.csv");
+        addFile(file);
+        QVERIFY(waitForPreview());
+        QVERIFY(
+            columns()->setData(columns()->index(rowOf("Inlet B"), TLoggerColumnModel::RoleColumn),
+                               QStringLiteral("not used")));
+        QVERIFY(waitForPreview());
+        QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
+
+        DestroyForms();
+        QVERIFY(startMainWindow());
+        run("actLoggerImport");
+        addFile(file);
+        QVERIFY(waitForPreview());
+        QCOMPARE(roleOf("Inlet B"), QStringLiteral("not used"));
+        QCOMPARE(roleOf("Inlet A"), QStringLiteral("inlet"));
+    }
+
+    void tabGoesThroughTheControlsInReadingOrder()
+    {
+        addFile(loggerFixture("wide.csv"));
+        QVERIFY(waitForPreview());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        window()->findChild<QWidget*>(QStringLiteral("FileList"))->setFocus();
+        QStringList visited;
+        for (int step = 0; step < 20; ++step) {
+            const QString name = QApplication::focusWidget()->objectName();
+            if (visited.isEmpty() || visited.constLast() != name) // a time box tabs by section
+                visited << name;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        visited = visited.mid(0, visited.indexOf(QStringLiteral("CloseBtn")) + 1);
+        QCOMPARE(visited, (QStringList{"FileList", "AddFilesBtn", "RemoveFileBtn", "ColumnTable",
+                                       "NightFromEdit", "NightToEdit", "AverageEdit", "AznpCheck",
+                                       "DateOrderBox", "NightTable", "ReadAgainBtn", "ImportBtn",
+                                       "CloseBtn"}));
+    }
+
+    void everyAccessKeyOfTheWindowIsItsOwn()
+    {
+        QStringList keys;
+        for (const QLabel* label : window()->findChildren<QLabel*>()) {
+            if (label->buddy())
+                keys << QKeySequence::mnemonic(label->text()).toString();
+        }
+        for (const QAbstractButton* control : window()->findChildren<QAbstractButton*>())
+            keys << QKeySequence::mnemonic(control->text()).toString();
+        keys.removeAll(QString());
+        QCOMPARE(keys.size(), 14);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    }
+
+    void f1OpensTheGuideAtTheWindowsPage()
+    {
+        QTest::keyClick(button("CloseBtn"), Qt::Key_F1);
+        auto* guide = frmMain->findChild<QWidget*>(QStringLiteral("frmHelp"));
+        QVERIFY(guide);
+        QVERIFY(guide->windowTitle().contains(QStringLiteral("Logger import")));
+    }
+};
+
+KORVANE_GUI_TEST_MAIN(TestLoggerImport)
+#include "tst_loggerimport.moc"

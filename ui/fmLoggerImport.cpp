@@ -1,0 +1,412 @@
+#include "fmLoggerImport.h"
+
+#include "fmDate.h"
+#include "fmHelp.h"
+#include "fmMain.h"
+#include "logger/uNightRecords.h"
+#include "model/uGlobals.h"
+#include "uForms.h"
+#include "uLoggerColumnModel.h"
+#include "uLoggerNightModel.h"
+#include "uLoggerWorker.h"
+#include "uPrompts.h"
+#include "uUndoCommands.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace {
+
+const QString FileFilter = QStringLiteral("Logger data (*.csv *.txt *.dat);;All files (*)");
+const QString HelpPage = QStringLiteral("logger.html#window");
+
+std::unique_ptr<QSettings> settings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+}
+
+QString nightsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 night") : QStringLiteral("%1 nights").arg(count);
+}
+
+QString recordsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+}
+
+std::vector<LoggerFileLayout> inspect(const QStringList& files, LoggerDateOrder order,
+                                      const LoggerProgress& progress)
+{
+    std::vector<LoggerFileLayout> layouts;
+    for (const QString& file : files)
+        layouts.push_back(InspectLoggerFile(LoggerSource::file(file), order, progress));
+    return layouts;
+}
+
+} // namespace
+
+TfrmLoggerImport::~TfrmLoggerImport() = default;
+
+QStringList TfrmLoggerImport::Files() const
+{
+    QStringList files;
+    for (const LoggerFileLayout& layout : m_layouts)
+        files << layout.fileName;
+    return files;
+}
+
+bool TfrmLoggerImport::Busy() const
+{
+    return m_worker->Busy();
+}
+
+bool TfrmLoggerImport::PreviewCurrent() const
+{
+    return m_state == PreviewState::Current && !Busy() && !m_previewWanted && !m_inspectAgain &&
+           m_filesToAdd.isEmpty();
+}
+
+QString TfrmLoggerImport::Message() const
+{
+    return MessageLabel->text();
+}
+
+NightOptions TfrmLoggerImport::options() const
+{
+    NightOptions options;
+    options.nightStart = NightFromEdit->time().msecsSinceStartOfDay() / 60000;
+    options.nightEnd = NightToEdit->time().msecsSinceStartOfDay() / 60000;
+    if (options.nightEnd == 0)
+        options.nightEnd = 24 * 60;
+    options.averageMinutes = AverageEdit->value();
+    if (AznpCheck->isChecked())
+        options.defaultAznp = AznpEdit->value();
+    options.dateOrder =
+        DateOrderBox->currentIndex() == 1 ? LoggerDateOrder::MonthFirst : LoggerDateOrder::DayFirst;
+    return options;
+}
+
+void TfrmLoggerImport::AddFilesBtnClick()
+{
+    const QStringList picked =
+        Prompts::openFileNames(this, QStringLiteral("Add logger files"), FileFilter, m_lastFolder);
+    if (picked.isEmpty())
+        return;
+    m_lastFolder = QFileInfo(picked.constFirst()).absolutePath();
+    const QStringList listed = Files();
+    for (const QString& file : picked) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (!listed.contains(path) && !m_filesToAdd.contains(path))
+            m_filesToAdd << path;
+    }
+    schedule();
+}
+
+void TfrmLoggerImport::RemoveFileBtnClick()
+{
+    const int row = FileList->currentRow();
+    if (row < 0 || row >= int(m_layouts.size()) || m_job == Job::Inspect)
+        return;
+    m_layouts.erase(m_layouts.begin() + row);
+    delete FileList->takeItem(row);
+    const auto remembered = settings();
+    m_columns->SetColumns(m_layouts, remembered.get());
+}
+
+void TfrmLoggerImport::ReadAgainBtnClick()
+{
+    requestPreview();
+}
+
+void TfrmLoggerImport::CancelBtnClick()
+{
+    m_filesToAdd.clear();
+    m_inspectAgain = false;
+    m_previewWanted = false;
+    m_worker->Cancel();
+}
+
+void TfrmLoggerImport::CloseBtnClick()
+{
+    close();
+}
+
+void TfrmLoggerImport::requestPreview()
+{
+    m_previewWanted = true;
+    updateButtons();
+    schedule();
+}
+
+// Changes come in bursts (a mapping picks several roles at once): they are taken together,
+// once control is back in the event loop.
+void TfrmLoggerImport::schedule()
+{
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QTimer::singleShot(0, this, &TfrmLoggerImport::pump);
+}
+
+// Starts what is wanted: the files are inspected first, then the nights read. A preview still
+// running is dropped for the newer one; an inspection is waited for.
+void TfrmLoggerImport::pump()
+{
+    m_pumpScheduled = false;
+    if (!isVisible() || (Busy() && m_job == Job::Inspect))
+        return;
+    if (!m_filesToAdd.isEmpty() || m_inspectAgain)
+        startInspection();
+    else if (m_previewWanted)
+        startPreview();
+    updateButtons();
+}
+
+void TfrmLoggerImport::startInspection()
+{
+    QStringList files = m_filesToAdd;
+    if (m_inspectAgain)
+        files = Files() + m_filesToAdd;
+    const bool again = m_inspectAgain;
+    m_filesToAdd.clear();
+    m_inspectAgain = false;
+    m_job = Job::Inspect;
+    showMessage(QStringLiteral("Reading the columns of %1...")
+                    .arg(files.size() == 1 ? QFileInfo(files.constFirst()).fileName()
+                                           : QStringLiteral("%1 files").arg(files.size())));
+    auto layouts = std::make_shared<std::vector<LoggerFileLayout>>();
+    const LoggerDateOrder order = options().dateOrder;
+    m_worker->Start(
+        [files, order, layouts](const LoggerProgress& progress) {
+            *layouts = inspect(files, order, progress);
+        },
+        [this, layouts, again](std::exception_ptr failure) {
+            if (again && !failure)
+                m_layouts.clear();
+            inspectionDone(std::move(*layouts), again, failure);
+        });
+}
+
+void TfrmLoggerImport::inspectionDone(std::vector<LoggerFileLayout> layouts, bool again,
+                                      std::exception_ptr failure)
+{
+    m_job = Job::None;
+    if (failure) {
+        if (again) {
+            // The files are still known only as the old date order read them: the nights
+            // wait for a successful reading in the new one.
+            m_inspectAgain = true;
+            m_state = PreviewState::None;
+            m_readNights.clear();
+            showNights();
+        }
+        updateButtons();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ImportCancelled&) {
+            showMessage(QStringLiteral("Cancelled: no file was added."));
+            return;
+        } catch (const KorvaneError& error) {
+            showMessage(error.message());
+            throw;
+        }
+    }
+    for (LoggerFileLayout& layout : layouts)
+        m_layouts.push_back(std::move(layout));
+    FileList->clear();
+    for (const LoggerFileLayout& layout : m_layouts)
+        FileList->addItem(QDir::toNativeSeparators(layout.fileName));
+    FileList->setCurrentRow(FileList->count() - 1);
+    const auto remembered = settings();
+    m_columns->SetColumns(m_layouts, remembered.get());
+}
+
+void TfrmLoggerImport::startPreview()
+{
+    m_previewWanted = false;
+    const QString missing = m_columns->MissingChoice();
+    if (!missing.isEmpty()) {
+        m_worker->Drop();
+        m_state = PreviewState::None;
+        m_readNights.clear();
+        showNights();
+        showMessage(missing);
+        return;
+    }
+    LoggerImportRequest request;
+    for (const LoggerFileLayout& layout : m_layouts)
+        request.sources.push_back(LoggerSource::file(layout.fileName));
+    request.channels = m_columns->Choices();
+    request.options = options();
+    m_job = Job::Preview;
+    showMessage(QStringLiteral("Reading the nights..."));
+    auto read = std::make_shared<LoggerImport>();
+    m_worker->Start(
+        [request, read](const LoggerProgress& progress) {
+            *read = ReadLoggerNights(request, progress);
+        },
+        [this, read](std::exception_ptr failure) { previewDone(std::move(*read), failure); });
+}
+
+void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure)
+{
+    m_job = Job::None;
+    m_readNights = std::move(read.nights);
+    if (failure) {
+        m_state = PreviewState::Failed;
+        m_readNights.clear();
+        showNights();
+        updateButtons();
+        schedule();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ImportCancelled&) {
+            m_state = PreviewState::Cancelled;
+            showMessage(QStringLiteral("Cancelled: no nights were read. Read again to see "
+                                       "them."));
+            return;
+        } catch (const KorvaneError& error) {
+            showMessage(error.message());
+            throw;
+        }
+    }
+    m_state = PreviewState::Current;
+    showNights();
+    QString text = QStringLiteral("Check the roles and the nights, then press Import.");
+    if (!read.warnings.isEmpty())
+        text = QStringLiteral("Warning: ") + read.warnings.join(QStringLiteral("; "));
+    showMessage(text);
+    updateButtons();
+    schedule();
+}
+
+// The nights as read, marked against the zone as it is now.
+void TfrmLoggerImport::showNights()
+{
+    std::vector<NightResult> nights = m_readNights;
+    MarkExistingNights(TheZone(), nights);
+    m_nights->SetNights(std::move(nights), TDateFm::DateSeparator());
+    showSummary();
+    updateButtons();
+}
+
+void TfrmLoggerImport::showSummary()
+{
+    const int all = m_nights->rowCount();
+    if (all == 0) {
+        SummaryLabel->clear();
+        return;
+    }
+    SummaryLabel->setText(QStringLiteral("%1: %2 to import, %3 excluded, %4 already in the zone")
+                              .arg(nightsText(all))
+                              .arg(m_nights->Count(NightStatus::Ok))
+                              .arg(m_nights->Count(NightStatus::Excluded))
+                              .arg(m_nights->Count(NightStatus::Exists)));
+}
+
+void TfrmLoggerImport::showMessage(const QString& text)
+{
+    MessageLabel->setText(text);
+}
+
+void TfrmLoggerImport::updateButtons()
+{
+    const bool busy = Busy();
+    RemoveFileBtn->setEnabled(FileList->currentRow() >= 0 && m_job != Job::Inspect);
+    ReadAgainBtn->setEnabled(!busy && !m_layouts.empty());
+    CancelBtn->setEnabled(busy);
+    ReadProgress->setEnabled(busy);
+    if (!busy)
+        ReadProgress->setValue(m_state == PreviewState::Current ? 100 : 0);
+    ImportBtn->setEnabled(PreviewCurrent() && m_nights->Count(NightStatus::Ok) > 0);
+}
+
+void TfrmLoggerImport::ImportBtnClick()
+{
+    if (!ImportBtn->isEnabled())
+        return;
+    std::vector<NightResult> nights = m_readNights;
+    MarkExistingNights(TheZone(), nights);
+    std::vector<std::unique_ptr<ZoneRec>> records =
+        MakeNightRecords(TheZone(), nights, TDateFm::DateSeparator());
+    const int added = int(records.size());
+    DoZoneStep(
+        new AppendRecordsStep(QStringLiteral("Import ") + nightsText(added), std::move(records)));
+    if (frmMain)
+        frmMain->RefreshView();
+    m_columns->SaveMapping(*settings());
+    showNights();
+    int excluded = 0;
+    int existing = 0;
+    for (const NightResult& night : nights) {
+        excluded += night.status == NightStatus::Excluded ? 1 : 0;
+        existing += night.status == NightStatus::Exists ? 1 : 0;
+    }
+    showMessage(QStringLiteral("%1 added to the zone; %2 excluded, %3 already in the zone.")
+                    .arg(recordsText(added), nightsText(excluded), nightsText(existing)));
+}
+
+// The preview keeps its place unless a night's status has changed.
+void TfrmLoggerImport::ZoneRefreshed()
+{
+    if (!isVisible() || m_state != PreviewState::Current)
+        return;
+    std::vector<NightResult> nights = m_readNights;
+    MarkExistingNights(TheZone(), nights);
+    const std::vector<NightResult>& shown = m_nights->Nights();
+    const bool same =
+        std::equal(nights.begin(), nights.end(), shown.begin(), shown.end(),
+                   [](const NightResult& a, const NightResult& b) { return a.status == b.status; });
+    if (!same)
+        showNights();
+}
+
+bool TfrmLoggerImport::event(QEvent* event)
+{
+    // F1 opens the guide at this window's page, before the program's F1 opens its contents.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        ShowHelpPage(HelpPage);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TfrmLoggerImport::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred) {
+        CentreOnMainWindow(this);
+        m_centred = true;
+    }
+    if (m_state == PreviewState::Current)
+        showNights();
+    else if (!m_layouts.empty())
+        requestPreview();
+    schedule();
+}
+
+// Nothing is read for a window nobody sees.
+void TfrmLoggerImport::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (Busy())
+        m_worker->Cancel();
+}
