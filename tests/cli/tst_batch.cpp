@@ -1,11 +1,10 @@
+#include "batchprocess.h"
 #include "bench/ZoneGenerator.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <charconv>
 #include <sys/stat.h>
 
 // korvane-batch, run as a process.
@@ -14,40 +13,12 @@ class TestBatch : public QObject
     Q_OBJECT
 
 private:
-    struct Outcome
-    {
-        int exitCode = -1;
-        QStringList lines; // standard output, one entry per line
-        QString error;     // standard error
-    };
-
     static QString fixture(const QString& name)
     {
         return QStringLiteral(KORVANE_FIXTURES "/") + name;
     }
 
-    static Outcome batch(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral(KORVANE_BINARY_DIR "/cli/korvane-batch"), arguments);
-        if (!process.waitForFinished(120000))
-            qFatal("korvane-batch did not finish");
-        Outcome outcome;
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        outcome.lines = out.split(u'\n');
-        if (outcome.lines.last().isEmpty())
-            outcome.lines.removeLast();
-        outcome.error = QString::fromUtf8(process.readAllStandardError());
-        return outcome;
-    }
-
-    static QString shortest(double value)
-    {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return QString::fromLatin1(buffer, result.ptr - buffer);
-    }
+    static BatchOutcome batch(const QStringList& arguments) { return RunBatch(arguments); }
 
     static QStringList linesStartingWith(const QStringList& lines, const QString& prefix)
     {
@@ -75,7 +46,7 @@ private slots:
     void resultsOfTheWorkedExample()
     {
         const QString file = fixture("worked.zmd");
-        const Outcome outcome = batch({"results", file});
+        const BatchOutcome outcome = batch({"results", file});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.error, QString());
         QCOMPARE(outcome.lines.size(), 3);
@@ -108,11 +79,11 @@ private slots:
                                       "1500",
                                       "1600",
                                       "6000",
-                                      shortest(record.CalcBackLoss),
-                                      shortest(record.NormNightUse),
-                                      shortest(record.ExpectNF),
-                                      shortest(record.ExcessNF),
-                                      shortest(record.ESPB)};
+                                      ShortestText(record.CalcBackLoss),
+                                      ShortestText(record.NormNightUse),
+                                      ShortestText(record.ExpectNF),
+                                      ShortestText(record.ExcessNF),
+                                      ShortestText(record.ESPB)};
         QCOMPARE(outcome.lines[1], expected.join(u','));
         QVERIFY(outcome.lines[1].section(u',', -1).startsWith("12.391"));
 
@@ -127,7 +98,7 @@ private slots:
         const QString good = fixture("worked.zmd");
         const QString missing = fixture("missing.zmd");
         const QString bad = fixture("badinteger.zmd");
-        const Outcome outcome = batch({"results", good, missing, bad, good});
+        const BatchOutcome outcome = batch({"results", good, missing, bad, good});
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.lines.size(), 5);
         QCOMPARE(outcome.lines[0], header);
@@ -156,7 +127,7 @@ private slots:
         lines.close();
         const QString good = fixture("worked.zmd");
 
-        const Outcome outcome = batch({"results", good, "/dev/zero", fifo, empty, csv, good});
+        const BatchOutcome outcome = batch({"results", good, "/dev/zero", fifo, empty, csv, good});
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.lines.size(), 5);
         QVERIFY(outcome.lines[4].startsWith(good + ",2,"));
@@ -176,7 +147,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("negative.zmd"));
         writeWorkedWith(file, "MeasuredAZNP = 45.000", "MeasuredAZNP = -20.000");
 
-        const Outcome outcome = batch({"results", file});
+        const BatchOutcome outcome = batch({"results", file});
         QCOMPARE(outcome.exitCode, 0);
         const QStringList fields = outcome.lines[1].split(u',');
         QCOMPARE(fields.size(), 15);
@@ -195,9 +166,9 @@ private slots:
             if (i == 5)
                 arguments << dir.filePath("absent.zmd");
         }
-        const Outcome serial = batch(QStringList(arguments) << "--jobs"
-                                                            << "1");
-        const Outcome parallel = batch(QStringList(arguments) << "--jobs=4");
+        const BatchOutcome serial = batch(QStringList(arguments) << "--jobs"
+                                                                 << "1");
+        const BatchOutcome parallel = batch(QStringList(arguments) << "--jobs=4");
         QCOMPARE(parallel.exitCode, 1);
         QCOMPARE(parallel.lines, serial.lines);
         QCOMPARE(parallel.lines.size(), 1 + 12 * 2);
@@ -215,8 +186,8 @@ private slots:
         const QString file = dir.filePath("large.zmd");
         const int records = 20000; // about 11 MB: two parts
         WriteGeneratedZone(file, records);
-        const Outcome serial = batch({"results", "--jobs", "1", file});
-        const Outcome parallel = batch({"results", "--jobs", "2", file});
+        const BatchOutcome serial = batch({"results", "--jobs", "1", file});
+        const BatchOutcome parallel = batch({"results", "--jobs", "2", file});
         QCOMPARE(parallel.exitCode, 0);
         QCOMPARE(parallel.lines.size(), 1 + records);
         for (const int record : {1, records / 2, records / 2 + 1, records})
@@ -227,8 +198,8 @@ private slots:
 
     void sensitivityOnFixedRanges()
     {
-        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
-                                       fixture("fixed_ranges.csv"), "--seed", "3"});
+        const BatchOutcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
+                                            fixture("fixed_ranges.csv"), "--seed", "3"});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.lines.size(), 16 + 7 + 100);
         QCOMPARE(outcome.lines[0], QStringLiteral("range,1,Mains Loss Coeff.,40,40,40"));
@@ -248,9 +219,9 @@ private slots:
     void sameSeedSameOutput()
     {
         const QStringList arguments = {"sensitivity", fixture("worked.zmd"), "--seed"};
-        const Outcome first = batch(QStringList(arguments) << "12345");
-        const Outcome second = batch(QStringList(arguments) << "12345");
-        const Outcome other = batch(QStringList(arguments) << "12346");
+        const BatchOutcome first = batch(QStringList(arguments) << "12345");
+        const BatchOutcome second = batch(QStringList(arguments) << "12345");
+        const BatchOutcome other = batch(QStringList(arguments) << "12346");
         QCOMPARE(first.exitCode, 0);
         QCOMPARE(first.lines.size(), 123);
         QCOMPARE(second.lines, first.lines);
@@ -259,7 +230,7 @@ private slots:
 
     void windowRangesForTheRecord()
     {
-        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--seed", "1"});
+        const BatchOutcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--seed", "1"});
         QCOMPARE(outcome.exitCode, 0);
         const QStringList expected = {
             "range,1,Mains Loss Coeff.,32.0,40.0,48.0", "range,2,Conn. Loss Coeff.,2.4,3.0,3.6",
@@ -288,7 +259,7 @@ private slots:
 
     void noValidTrial()
     {
-        const Outcome outcome =
+        const BatchOutcome outcome =
             batch({"sensitivity", fixture("worked.zmd"), "--record", "2", "--seed", "1"});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.lines.size(), 18);
@@ -298,8 +269,8 @@ private slots:
 
     void unreadableRange()
     {
-        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
-                                       fixture("bad_ranges.csv"), "--seed", "1"});
+        const BatchOutcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
+                                            fixture("bad_ranges.csv"), "--seed", "1"});
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(outcome.lines.isEmpty());
         QCOMPARE(outcome.error, fixture("bad_ranges.csv") +
@@ -315,7 +286,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("huge.zmd"));
         writeWorkedWith(file, "UnitESPB = 1.600", "UnitESPB = 1.7e308");
 
-        const Outcome outcome = batch({"sensitivity", file, "--seed", "1"});
+        const BatchOutcome outcome = batch({"sensitivity", file, "--seed", "1"});
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(outcome.lines.isEmpty());
         QCOMPARE(outcome.error, file + ", record 1: The default range of Unit ESPB overflows: the "
@@ -324,7 +295,7 @@ private slots:
 
     void recordBeyondTheFile()
     {
-        const Outcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--record", "3"});
+        const BatchOutcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--record", "3"});
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY(outcome.lines.isEmpty());
         QVERIFY(outcome.error.startsWith(fixture("worked.zmd") + ": "));
@@ -349,7 +320,7 @@ private slots:
     void usageErrors()
     {
         QFETCH(QStringList, arguments);
-        const Outcome outcome = batch(arguments);
+        const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 2);
         QVERIFY(outcome.lines.isEmpty());
         QVERIFY(outcome.error.contains("Usage: korvane-batch results"));
@@ -357,7 +328,7 @@ private slots:
 
     void helpDescribesBothCommands()
     {
-        const Outcome outcome = batch({"--help"});
+        const BatchOutcome outcome = batch({"--help"});
         QCOMPARE(outcome.exitCode, 0);
         const QString text = outcome.lines.join(u'\n');
         QVERIFY(text.contains("korvane-batch results [--jobs N] FILE.zmd..."));

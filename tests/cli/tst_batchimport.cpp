@@ -1,10 +1,9 @@
+#include "batchprocess.h"
 #include "model/uGlobals.h"
 #include "zonefile/uZoneFile.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <charconv>
 
 // korvane-batch import, run as a process on the logger fixtures.
 class TestBatchImport : public QObject
@@ -12,49 +11,21 @@ class TestBatchImport : public QObject
     Q_OBJECT
 
 private:
-    struct Outcome
-    {
-        int exitCode = -1;
-        QStringList lines; // standard output
-        QString error;     // standard error
-    };
-
     static QString loggerFixture(const QString& name)
     {
         return QStringLiteral(KORVANE_SOURCE_DIR "/tests/logger/fixtures/") + name;
     }
 
-    static Outcome batch(const QStringList& arguments, const QString& locale = "C",
-                         const QString& folder = QString())
+    static BatchOutcome batch(const QStringList& arguments, const QString& locale = "C",
+                              const QString& folder = QString())
     {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LC_ALL", locale);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KORVANE_BINARY_DIR "/cli/korvane-batch"), arguments);
-        if (!process.waitForFinished(120000))
-            qFatal("korvane-batch did not finish");
-        Outcome outcome;
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-        if (outcome.lines.last().isEmpty())
-            outcome.lines.removeLast();
-        outcome.error = QString::fromUtf8(process.readAllStandardError());
-        return outcome;
+        return RunBatch(arguments, locale, folder);
     }
 
     static QStringList importArguments(const QString& zone, const QString& logger)
     {
         return {"import",  zone,       logger,     "--inlet",    "Inlet A", "--inlet",
                 "inlet b", "--outlet", "Outlet C", "--pressure", "Pressure"};
-    }
-
-    static QString shortest(double value)
-    {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return QString::fromLatin1(buffer, result.ptr - buffer);
     }
 
     static QByteArray contentOf(const QString& file)
@@ -70,12 +41,12 @@ private slots:
     {
         QTemporaryDir dir;
         const QString zone = dir.filePath("north.zmd");
-        const Outcome imported = batch(importArguments(zone, loggerFixture("wide.csv")));
+        const BatchOutcome imported = batch(importArguments(zone, loggerFixture("wide.csv")));
         QCOMPARE(imported.error, QString());
         QCOMPARE(imported.exitCode, 0);
         QCOMPARE(imported.lines, nights);
 
-        const Outcome results = batch({"results", zone});
+        const BatchOutcome results = batch({"results", zone});
         QCOMPARE(results.exitCode, 0);
         QCOMPARE(results.lines.size(), 3);
         QVERIFY2(results.lines[1].startsWith(zone + ",1,logger 01:45-02:30,01/03/2024,40.15,18.619,"
@@ -87,7 +58,7 @@ private slots:
 
         // The same file again adds nothing, and the zone file stays as it was.
         const QByteArray saved = contentOf(zone);
-        const Outcome again = batch(importArguments(zone, loggerFixture("wide.csv")));
+        const BatchOutcome again = batch(importArguments(zone, loggerFixture("wide.csv")));
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.lines.size(), 4);
         QVERIFY(again.lines[1].startsWith("2024-03-01,exists,18.6192,"));
@@ -102,7 +73,7 @@ private slots:
         const QString zone = dir.filePath("worked.zmd");
         QVERIFY(QFile::copy(QStringLiteral(KORVANE_FIXTURES "/worked.zmd"), zone));
         const Zone before = LoadZone(zone);
-        const Outcome imported =
+        const BatchOutcome imported =
             batch(importArguments(zone, loggerFixture("long.csv")), "de_DE.UTF-8");
         QCOMPARE(imported.exitCode, 0);
 
@@ -130,7 +101,7 @@ private slots:
         const QString zone = dir.filePath("new.zmd");
         QStringList arguments = importArguments(zone, loggerFixture("tab-bom.tsv"));
         arguments << "--dry-run";
-        const Outcome outcome = batch(arguments);
+        const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.lines, nights);
         QVERIFY(!QFile::exists(zone));
@@ -169,7 +140,7 @@ private slots:
         file.close();
 
         // Named as the user typed it, relative to the working folder.
-        const Outcome outcome = batch(importArguments(zone, "logger.csv"), "C", dir.path());
+        const BatchOutcome outcome = batch(importArguments(zone, "logger.csv"), "C", dir.path());
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.lines, QStringList());
         QCOMPARE(outcome.error.trimmed(), message);
@@ -190,14 +161,15 @@ private slots:
                            .arg(minute % 30 ? "4" : "4.1")
                            .toUtf8());
         file.close();
-        const Outcome outcome = batch({"import", dir.filePath("z.zmd"), file.fileName(), "--inlet",
-                                       "inlet", "--pressure", "pressure", "--flow-unit", "Ml/d",
-                                       "--pressure-unit", "bar", "--average", "15", "--dry-run"});
+        const BatchOutcome outcome =
+            batch({"import", dir.filePath("z.zmd"), file.fileName(), "--inlet", "inlet",
+                   "--pressure", "pressure", "--flow-unit", "Ml/d", "--pressure-unit", "bar",
+                   "--average", "15", "--dry-run"});
         QCOMPARE(outcome.exitCode, 0);
         // 2 Ml/d at 01:00, with 4.1 bar.
         QCOMPARE(outcome.lines.value(1),
                  QStringLiteral("2024-03-01,ok,%1,%2,01:00,01:00,1,")
-                     .arg(shortest(2 * (1000.0 / 24)), shortest(4.1 * 10.19716)));
+                     .arg(ShortestText(2 * (1000.0 / 24)), ShortestText(4.1 * 10.19716)));
     }
 
     void usageErrors_data()
@@ -239,7 +211,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        const Outcome outcome = batch(arguments);
+        const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 2);
         QCOMPARE(outcome.error.section(u'\n', 0, 0), "korvane-batch: " + message);
     }
@@ -249,7 +221,7 @@ private slots:
         QStringList arguments = importArguments("z.zmd", loggerFixture("wide.csv"));
         arguments = arguments.mid(0, arguments.size() - 2);
         arguments << "--dry-run";
-        const Outcome outcome = batch(arguments);
+        const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.error.trimmed(),
                  QStringLiteral("warning: no --pressure column and no --aznp: no night has an "

@@ -1,11 +1,10 @@
 #include "analysis/steppedzone.h"
 #include "analysis/uStepDetection.h"
+#include "batchprocess.h"
 #include "zonefile/uZoneFile.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <charconv>
 
 // korvane-batch steps, run as a process.
 class TestBatchSteps : public QObject
@@ -15,37 +14,10 @@ class TestBatchSteps : public QObject
 private:
     QTemporaryDir folder;
 
-    struct Outcome
-    {
-        int exitCode = -1;
-        QStringList lines; // standard output, one entry per line
-        QString error;     // standard error
-    };
-
     // Runs the tool with the regional settings of `locale`, which give its date separator.
-    static Outcome batch(const QStringList& arguments, const QString& locale = "en_GB.UTF-8")
+    static BatchOutcome batch(const QStringList& arguments, const QString& locale = "en_GB.UTF-8")
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), locale);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KORVANE_BINARY_DIR "/cli/korvane-batch"), arguments);
-        if (!process.waitForFinished(120000))
-            qFatal("korvane-batch did not finish");
-        Outcome outcome;
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-        if (outcome.lines.last().isEmpty())
-            outcome.lines.removeLast();
-        outcome.error = QString::fromUtf8(process.readAllStandardError());
-        return outcome;
-    }
-
-    static QString shortest(double value)
-    {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return QString::fromLatin1(buffer, result.ptr - buffer);
+        return RunBatch(arguments, locale);
     }
 
     QString saved(const QString& name, const Zone& zone)
@@ -65,12 +37,13 @@ private:
         QStringList lines;
         for (const Step& step : DetectSteps(series, zone.Constants)) {
             const QString date = zone.Records[series.Points[step.Index].Record]->MeasureDate;
-            const QString bursts = std::isfinite(step.Bursts) ? shortest(step.Bursts) : QString();
+            const QString bursts =
+                std::isfinite(step.Bursts) ? ShortestText(step.Bursts) : QString();
             lines << QStringList{fileName,
                                  date,
-                                 shortest(step.Before),
-                                 shortest(step.After),
-                                 shortest(step.Change),
+                                 ShortestText(step.Before),
+                                 ShortestText(step.After),
+                                 ShortestText(step.Change),
                                  bursts}
                          .join(u',');
         }
@@ -87,7 +60,7 @@ private slots:
         const QString second = saved("second.zmd", SteppedZone(300, {{200, 4.5}}, 0.4, 2));
         const QString flat = saved("flat.zmd", SteppedZone(300, {}, 0.4, 3));
 
-        const Outcome outcome = batch({"steps", second, flat, first});
+        const BatchOutcome outcome = batch({"steps", second, flat, first});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.error, QString());
         QCOMPARE(outcome.lines.value(0), QStringLiteral("file,date,before,after,change,bursts"));
@@ -108,7 +81,7 @@ private slots:
             record->MeasureDate.replace(u'/', u'.');
         const QString dotted = saved("dotted.zmd", zone);
 
-        const Outcome german = batch({"steps", dotted}, "de_DE.UTF-8");
+        const BatchOutcome german = batch({"steps", dotted}, "de_DE.UTF-8");
         QCOMPARE(german.exitCode, 0);
         QCOMPARE(german.lines.size(), 2);
         QCOMPARE(german.lines[1].section(u',', 1, 1), DayText(90).replace(u'/', u'.'));
@@ -122,7 +95,7 @@ private slots:
         Zone zone = SteppedZone(200, {{100, 3.0}}, 0.3, 5);
         zone.Constants.UnitESPB = 0;
         const QString file = saved("nounit.zmd", zone);
-        const Outcome outcome = batch({"steps", file});
+        const BatchOutcome outcome = batch({"steps", file});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.lines.size(), 2);
         QVERIFY2(outcome.lines[1].endsWith(u','), qPrintable(outcome.lines[1]));
@@ -133,7 +106,7 @@ private slots:
     {
         const QString good = saved("good.zmd", SteppedZone(200, {{100, 3.0}}, 0.3, 6));
         const QString missing = folder.filePath(QStringLiteral("missing.zmd"));
-        const Outcome outcome = batch({"steps", missing, good});
+        const BatchOutcome outcome = batch({"steps", missing, good});
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY2(outcome.error.startsWith(missing + QStringLiteral(": ")),
                  qPrintable(outcome.error));
@@ -152,7 +125,7 @@ private slots:
     void usageErrors()
     {
         QFETCH(QStringList, arguments);
-        const Outcome outcome = batch(arguments);
+        const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 2);
         QVERIFY(outcome.lines.isEmpty());
         QVERIFY(outcome.error.contains(QStringLiteral("korvane-batch steps FILE.zmd...")));
