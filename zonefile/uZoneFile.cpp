@@ -151,8 +151,12 @@ std::vector<std::unique_ptr<ZoneRecordSink>> ScanZoneFile(const QString& fileNam
                 const WatchedMapping watch(mapped, size);
                 if (watch.watching()) {
                     const QByteArrayView content(mapped, size);
-                    return ZoneFileParser(content, fileName, &watch.cutShort())
-                        .scan(parts, newSink);
+                    auto sinks =
+                        ZoneFileParser(content, fileName, &watch.cutShort()).scan(parts, newSink);
+                    // A cut inside the last page faults nowhere: what it took reads as zeros.
+                    if (file.size() < size)
+                        throw CutShortError(fileName);
+                    return sinks;
                 }
             }
             file.close(); // read it instead, with the mapping forgotten

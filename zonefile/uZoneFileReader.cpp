@@ -119,14 +119,23 @@ std::vector<std::unique_ptr<ZoneRecordSink>> ZoneFileParser::scan(int parts,
     std::vector<std::unique_ptr<ZoneRecordSink>> sinks;
     for (auto& run : readRuns(parts, newRun))
         sinks.push_back(std::move(static_cast<SunkRecords&>(*run).sink));
+    // The values of the last lines are read after the last line was looked for, and so after
+    // the last look at the mark.
+    if (wasCutShort())
+        failCutShort();
     return sinks;
+}
+
+FileError CutShortError(const QString& fileName)
+{
+    return FileError(QStringLiteral("Cannot read \"%1\": the file was cut short by another program "
+                                    "while it was being read")
+                         .arg(shownName(fileName)));
 }
 
 void ZoneFileParser::failCutShort() const
 {
-    throw FileError(QStringLiteral("Cannot read \"%1\": the file was cut short by another program "
-                                   "while it was being read")
-                        .arg(shownName(m_fileName)));
+    throw CutShortError(m_fileName);
 }
 
 // Reads the record that starts with `line`; returns the line after the next header.
@@ -307,6 +316,8 @@ inline std::int32_t ZoneFileParser::integerOf(QByteArrayView line)
     try {
         return IntegerValue(decoded);
     } catch (const ConversionError&) {
+        if (wasCutShort()) // the zeros that stand in for what was cut off
+            failCutShort();
         throw ConversionError(location() + IntegerErrorMessage(quotable(decoded)));
     }
 }

@@ -3,6 +3,7 @@
 // Inside the zone data file's reader: the line-by-line reading of a file's content, and the
 // reading of a large file in parts at once (uZoneFileSplit.cpp). Callers include uZoneFile.h.
 
+#include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "zonefile/uZoneFile.h"
 
@@ -59,6 +60,9 @@ private:
     ZoneRec m_record;
 };
 
+// The failure of a file cut short by another program while it was read.
+FileError CutShortError(const QString& fileName);
+
 // Reads the zone in the bytes of a zone data file. `fileName` only names the file in messages.
 // `cutShort`, for a mapped file, becomes true should the file be cut short while it is read.
 class ZoneFileParser
@@ -114,10 +118,11 @@ private:
         if (stop != start && stop[-1] == '\r')
             --stop;
         // What was read since the file was cut short is zeros.
-        if (m_cutShort && m_cutShort->load(std::memory_order_relaxed))
+        if (wasCutShort())
             failCutShort();
         return QByteArrayView(start, stop - start);
     }
+    bool wasCutShort() const { return m_cutShort && m_cutShort->load(std::memory_order_relaxed); }
     [[noreturn]] void failCutShort() const;
     bool atEnd() const { return m_next == m_end; }
     QByteArrayView readRecord(RecordRun& run, QByteArrayView line);

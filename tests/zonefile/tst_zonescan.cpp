@@ -2,6 +2,7 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "zonefile/uZoneFile.h"
+#include "zonefile/uZoneFileReader.h"
 #include "zonefile/zonefixtures.h"
 
 #include <QDir>
@@ -170,33 +171,44 @@ private slots:
     void fileCutShortWhileItIsRead_data()
     {
         QTest::addColumn<int>("parts");
-        QTest::newRow("in one part") << 1;
-        QTest::newRow("in two parts") << 2;
+        QTest::addColumn<int>("cutAt");      // the record of the first part that cuts the file
+        QTest::addColumn<qint64>("cutSize"); // the size it cuts it to; below 0, from the end
+        QTest::newRow("in one part") << 1 << 3000 << qint64(1 << 20);
+        QTest::newRow("in two parts") << 2 << 3000 << qint64(1 << 20);
+        // No read faults then: the bytes cut off the last page read as zeros.
+        QTest::newRow("in the last page, at the last record") << 1 << 20000 << qint64(-100);
     }
     void fileCutShortWhileItIsRead()
     {
         QFETCH(int, parts);
+        QFETCH(int, cutAt);
+        QFETCH(qint64, cutSize);
+        if (cutSize < 0)
+            cutSize += m_large.size();
         QTemporaryDir dir;
         const QString fileName = dir.filePath(QStringLiteral("big.zmd"));
         writeBytes(fileName, m_large);
 
-        // The first part's sink cuts the file to a megabyte, from another thread, as it takes
-        // its 3,000th record, about 1.7 MB into the file.
+        // The first part's sink cuts the file from another thread as it takes a record.
         struct Cutter : ZoneRecordSink
         {
-            Cutter(const QString& fileName, bool first) : fileName(fileName), first(first) {}
+            Cutter(const QString& fileName, bool first, int at, qint64 size)
+                : fileName(fileName), first(first), at(at), size(size)
+            {}
             void take(ZoneRec&) override
             {
-                if (first && ++taken == 3000)
-                    std::thread([this] { QFile::resize(fileName, 1 << 20); }).join();
+                if (first && ++taken == at)
+                    std::thread([this] { QFile::resize(fileName, size); }).join();
             }
             const QString& fileName;
             const bool first;
+            const int at;
+            const qint64 size;
             int taken = 0;
         };
         int sinks = 0;
         const auto newSink = [&](const ZoneConstants&) {
-            return std::make_unique<Cutter>(fileName, sinks++ == 0);
+            return std::make_unique<Cutter>(fileName, sinks++ == 0, cutAt, cutSize);
         };
         QString message;
         try {
@@ -204,7 +216,7 @@ private slots:
         } catch (const FileError& error) {
             message = error.message();
         }
-        QCOMPARE(QFileInfo(fileName).size(), qint64(1 << 20));
+        QCOMPARE(QFileInfo(fileName).size(), cutSize);
         QCOMPARE(message, QStringLiteral("Cannot read \"%1\": the file was cut short by another "
                                          "program while it was being read")
                               .arg(QDir::toNativeSeparators(fileName)));
@@ -216,6 +228,25 @@ private slots:
              }))
             records += static_cast<ZoneCopy&>(*sink).zone.Records.size();
         QCOMPARE(records, std::size_t(20000));
+    }
+
+    // A read that faults marks the mapped file as cut short. The values of a file's last lines
+    // are read after the last line was looked for: a mark set then still fails the scan.
+    void aFileCutShortAsItsLastRecordIsReadFails()
+    {
+        std::atomic<bool> cutShort{false};
+        struct Marker : ZoneRecordSink
+        {
+            explicit Marker(std::atomic<bool>& mark) : mark(mark) {}
+            void take(ZoneRec&) override { mark.store(true); }
+            std::atomic<bool>& mark;
+        };
+        const QByteArray content = ZoneFileContent(GeneratedZone(1));
+        const QString fileName = QStringLiteral("zone.zmd"); // the reader keeps a reference
+        zonefile::ZoneFileParser reader(content, fileName, &cutShort);
+        QVERIFY_THROWS_EXCEPTION(FileError, reader.scan(1, [&](const ZoneConstants&) {
+            return std::make_unique<Marker>(cutShort);
+        }));
     }
 
     void errorsAsParsed_data()
