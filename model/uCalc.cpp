@@ -104,6 +104,12 @@ long double PressureFactor(long double aznp, long double pcf)
     return pressureFactor(relativePressure, pcf).value;
 }
 
+NoValue PressureFactorGap(long double aznp, long double pcf)
+{
+    PowersOf relativePressure(aznp / 50);
+    return pressureFactor(relativePressure, pcf).gap;
+}
+
 void CalcResults(ZoneRec& record, const ZoneConstants& constants)
 {
     using L = long double;

@@ -17,6 +17,8 @@ long double Power(long double base, long double exponent);
 // pressure with a non-whole exponent, a zero pressure with a negative exponent, an overflow)
 // the factor counts as 0, so no result ever holds NaN or infinity.
 long double PressureFactor(long double aznp, long double pcf);
+// Why that factor has no finite real value; NoValue::None when it has one.
+NoValue PressureFactorGap(long double aznp, long double pcf);
 
 // Computes the five result fields of `record` from its inputs, its use lists and `constants`.
 // A result without a finite value is stored as 0, and `record.Gaps` says which and why.

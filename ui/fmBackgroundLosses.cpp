@@ -28,12 +28,13 @@ namespace {
 const QString NothingSavedMessage =
     QStringLiteral("There is no measurement record to edit. Nothing was saved.");
 
-// The pressure correction factor as the calculation chain counts it: where (aznp / 50)^pcf has
-// no finite value the factor is 0.
-double CorrectionFactor(double aznp, double pcf)
+const QString PcfHint = QStringLiteral("Pressure Correction Factor");
+const QString AznpLossesHint = QStringLiteral("Total Losses @ AZNP");
+
+// A box's hint, followed by why it shows n/a when it does.
+QString hintWithGap(const QString& hint, NoValue gap)
 {
-    const auto factor = static_cast<double>(PressureFactor(aznp, pcf));
-    return std::isfinite(factor) ? factor : 0.0;
+    return gap == NoValue::None ? hint : hint + u'\n' + NoValueText(gap);
 }
 
 } // namespace
@@ -100,9 +101,9 @@ void TfrmBackgroundLosses::createBoxes()
     Total50m =
         derivedField(QStringLiteral("Total50m"), QStringLiteral("Total Backgound Losses @ 50m"),
                      QStringLiteral("Total losses at 50 m (m³/hr)"));
-    PCF = derivedField(QStringLiteral("PCF"), QStringLiteral("Pressure Correction Factor"),
+    PCF = derivedField(QStringLiteral("PCF"), PcfHint,
                        QStringLiteral("Pressure correction factor at AZNP"));
-    AZNPLosses = derivedField(QStringLiteral("AZNPLosses"), QStringLiteral("Total Losses @ AZNP"),
+    AZNPLosses = derivedField(QStringLiteral("AZNPLosses"), AznpLossesHint,
                               QStringLiteral("Total losses at AZNP (m³/hr)"));
 }
 
@@ -276,9 +277,20 @@ void TfrmBackgroundLosses::TotalLossChange()
     Total50m->setText(FixedText(3, FloatValue(MainsLosses->text()) +
                                        FloatValue(ConnLosses->text()) +
                                        FloatValue(PropLosses->text())));
-    PCF->setText(FixedText(
-        3, CorrectionFactor(FloatValue(AZNP->text()), TheZone().Constants.BackgroundPCF)));
-    AZNPLosses->setText(FixedText(3, FloatValue(Total50m->text()) * FloatValue(PCF->text())));
+    // As in the calculation chain, and in the grid: a factor without a real value is n/a, and
+    // so are the losses at AZNP worked out from it.
+    const double aznp = FloatValue(AZNP->text());
+    const double exponent = TheZone().Constants.BackgroundPCF;
+    const auto factor = static_cast<double>(PressureFactor(aznp, exponent));
+    NoValue gap = PressureFactorGap(aznp, exponent);
+    if (gap == NoValue::None && !std::isfinite(factor))
+        gap = NoValue::Overflow; // finite only in the chain's wider arithmetic
+    PCF->setText(ResultText(factor, gap, 3));
+    AZNPLosses->setText(gap == NoValue::None
+                            ? FixedText(3, FloatValue(Total50m->text()) * FloatValue(PCF->text()))
+                            : ResultText(0, gap, 3));
+    PCF->setToolTip(hintWithGap(PcfHint, gap));
+    AZNPLosses->setToolTip(hintWithGap(AznpLossesHint, gap));
 }
 
 void TfrmBackgroundLosses::SaveBtnClick()

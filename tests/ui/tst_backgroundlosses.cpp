@@ -196,9 +196,9 @@ private slots:
         QTest::addColumn<double>("aznp");
         QTest::addColumn<double>("exponent");
         QTest::addColumn<QString>("pcf");
-        QTest::newRow("negative pressure, fractional exponent") << -10.0 << 1.5 << "0.000";
-        QTest::newRow("zero pressure, negative whole exponent") << 0.0 << -2.0 << "0.000";
-        QTest::newRow("overflow") << 1e300 << 3.0 << "0.000";
+        QTest::newRow("negative pressure, fractional exponent") << -10.0 << 1.5 << "n/a";
+        QTest::newRow("zero pressure, negative whole exponent") << 0.0 << -2.0 << "n/a";
+        QTest::newRow("overflow") << 1e300 << 3.0 << "n/a";
         QTest::newRow("negative pressure, whole exponent") << -25.0 << 2.0 << "0.250";
     }
     void factorWithoutARealPowerFollowsTheCalculationChain()
@@ -212,7 +212,10 @@ private slots:
         QVERIFY(showDialog());
         QCOMPARE(shown("PCF"), pcf);
         CalcResults(record, TheZone().Constants);
-        QCOMPARE(FixedText(3, record.CalcBackLoss / 4.3), pcf);
+        QCOMPARE(ResultText(record.CalcBackLoss / 4.3, record.Gaps.CalcBackLoss, 3), pcf);
+        const bool noValue = pcf == QStringLiteral("n/a");
+        QCOMPARE(shown("AZNPLosses") == QStringLiteral("n/a"), noValue);
+        QCOMPARE(box("PCF")->toolTip().contains(QStringLiteral("no real value")), noValue);
     }
 
     void saveStoresEverythingAndMarksTheZoneChanged()
