@@ -497,6 +497,8 @@ void TfrmMain::RefreshOpenWindows()
         frmReport->FormShow();
     if (frmGraph && frmGraph->isVisible())
         frmGraph->FormShow();
+    if (frmStats && frmStats->isVisible())
+        frmStats->FormShow();
 }
 
 // "Undo Delete record NF-002": the menu names the step that Undo and Redo would take.

@@ -25,6 +25,9 @@ class TfrmStats : public QWidget
 public:
     explicit TfrmStats(QWidget* parent = nullptr);
 
+    // Refills the caption and the ranges from the current record: when the window is shown,
+    // and when Undo or Redo changes the zone under it.
+    void FormShow();
     void StartBtnClick();
     void PrintBtnClick();
     void CloseBtnClick();
@@ -45,7 +48,6 @@ protected:
 
 private:
     void FormCreate();
-    void FormShow();
     void FillRanges();
     void fitLabelColumn();
     QWidget* createResultPanel(QWidget* parent);

@@ -350,6 +350,25 @@ private slots:
         QCOMPARE(TheZone().Constants.MainsLosses, 40.0);
     }
 
+    // The sensitivity window's ranges come from the record: they follow an undone step too.
+    void undoRefreshesTheSensitivityWindow()
+    {
+        frmMain->MainGrid()->SelectCell(1, 0);
+        run("actSensitivity");
+        const auto* grid = form("frmStats")->findChild<QTableWidget*>("StatDataGrid");
+        const int aznpRow = 10;
+        const QString saved = grid->item(aznpRow, 2)->text();
+        takeStep("zone variables");
+
+        run("actUndo");
+        QCOMPARE(grid->item(aznpRow, 2)->text(), saved);
+        run("actRedo");
+        QVERIFY2(grid->item(aznpRow, 2)->text().startsWith(QStringLiteral("51")),
+                 qPrintable(grid->item(aznpRow, 2)->text()));
+        QCOMPARE(form("frmStats")->windowTitle(),
+                 QStringLiteral("Sensitivity Analysis - Zone: NF-002"));
+    }
+
     void stepsKeepTheirRecordsInsteadOfCopies()
     {
         ZoneRec* second = ZoneAt(1);
