@@ -212,6 +212,9 @@ void TfrmLoggerImport::inspectionDone(std::vector<LoggerFileLayout> layouts, boo
             m_state = PreviewState::None;
             m_readNights.clear();
             showNights();
+        } else {
+            // The files read before stay; a role or option changed meanwhile is previewed now.
+            schedule();
         }
         updateButtons();
         try {

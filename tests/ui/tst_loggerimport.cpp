@@ -306,6 +306,25 @@ private slots:
         QVERIFY(TheZone().ZoneSaved);
     }
 
+    // A role picked while a further file is being read is previewed even when that file fails.
+    void aRoleChangedWhileAFileFailsIsStillPreviewed()
+    {
+        const QString file = loggerFixture("wide.csv");
+        addFile(file);
+        QVERIFY(waitForPreview());
+        addFile(m_dir.filePath(QStringLiteral("missing.csv")));
+        QVERIFY(
+            columns()->setData(columns()->index(rowOf("Outlet C"), TLoggerColumnModel::RoleColumn),
+                               QStringLiteral("not used")));
+
+        QTRY_COMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::MnfColumn),
+                 readMnfs(file, {{"Inlet A", ChannelRole::Inlet, {}},
+                                 {"Inlet B", ChannelRole::Inlet, {}},
+                                 {"Pressure", ChannelRole::Pressure, {}}}));
+    }
+
     void theDateOrderDecidesHowTheFilesAreRead()
     {
         const QString file = loggerFixture("month-first.csv");
