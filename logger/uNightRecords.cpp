@@ -76,6 +76,7 @@ std::vector<std::unique_ptr<ZoneRec>> MakeNightRecords(const Zone& zone,
         record->MeasuredMinNF = night.mnf.value_or(0);
         record->CalcBackLoss = record->NormNightUse = record->ExpectNF = 0;
         record->ExcessNF = record->ESPB = 0;
+        record->Gaps = {};
         records.push_back(std::move(record));
     }
     return records;
