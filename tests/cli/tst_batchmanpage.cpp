@@ -51,7 +51,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("inPage"); // how the page writes each name; %1 is the name
-        QTest::newRow("options") << matches(m_help, QStringLiteral("--[a-z]+")) << "%1";
+        QTest::newRow("options") << matches(m_help, QStringLiteral("--[a-z]+(-[a-z]+)*")) << "%1";
         QTest::newRow("commands") << matches(m_help, QStringLiteral("korvane-batch ([a-z]+) "), 1)
                                   << ".B %1\n";
         const QString columns =
@@ -65,9 +65,10 @@ private slots:
             matches(m_help, QStringLiteral("line per night[^:]*:\\s*([a-z_,]+)"), 1).value(0);
         QTest::newRow("night columns")
             << matches(nightColumns, QStringLiteral("[a-z_]+")) << ".B %1\n";
-        // The sensitivity lines, named by their first field: "range,ROW,...", "mean,TEXT".
+        // The sensitivity lines, named by their first field: "range,ROW,...", "mean,TEXT",
+        // "p10,TEXT".
         QTest::newRow("line kinds")
-            << matches(m_help, QStringLiteral("\\b([a-z_]+),[A-Z]"), 1) << ".BI %1,";
+            << matches(m_help, QStringLiteral("\\b([a-z_][a-z_0-9]*),[A-Z]"), 1) << ".BI %1,";
         const QString exitStatus = m_help.section(QStringLiteral("Exit status:"), 1);
         QTest::newRow("exit statuses")
             << matches(exitStatus, QStringLiteral("\\b\\d\\b")) << ".B %1\n";
