@@ -22,8 +22,8 @@ public:
     int Start = 0;
     int Finish = 0;
 
-    // Builds the report; false when the user cancelled the build, which leaves the text as it
-    // was.
+    // Builds the report; false when the user cancelled the build, which leaves the window
+    // closed with no report in it (the next showing builds one again).
     bool FormShow();
     void PrintBtnClick();
     void CloseBtnClick();
