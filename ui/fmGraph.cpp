@@ -40,9 +40,12 @@ constexpr qreal PrintedChartWidth = 860; // screen pixels
 
 const QColor Silver(192, 192, 192);
 const QColor Green(0, 128, 0);
-// The burst line crosses the red band of background losses; a dark blue reads over all three
-// bands, on screen and on paper.
-const QColor BurstLineColour(0, 0, 160);
+// The burst line crosses the red band of background losses. Dark red inside a white outline
+// reads over every band, on screen and on paper, a black-and-white printout included, where a
+// dark line of one colour vanishes in the red band's grey.
+const QColor BurstLineColour(139, 0, 0);
+constexpr int BurstLineWidth = 2;
+constexpr int BurstOutlineWidth = BurstLineWidth + 2;
 
 QFont AxisFont(int pointSize)
 {
@@ -144,6 +147,7 @@ struct TfrmGraph::Plot
     QLineSeries* backgroundLine;
     QLineSeries* normalLine;
     QLineSeries* burstLine;
+    QLineSeries* burstOutline; // drawn under the burst line, with the same points
     QDateTimeAxis* dateAxis;
     QValueAxis* flowAxis;
     QValueAxis* burstAxis;
@@ -152,6 +156,7 @@ private:
     void setDayRange(QDate first, QDate last, bool mayExtend);
     void setFlowMax(double max);
     QLineSeries* addArea(const char* name, const QString& title, const QColor& colour);
+    QLineSeries* addBurstLine(const char* name, const QPen& pen);
 };
 
 TfrmGraph::Plot::Plot(QChart& chart) : chart(chart)
@@ -183,15 +188,24 @@ TfrmGraph::Plot::Plot(QChart& chart) : chart(chart)
     backgroundLine = addArea("Series1", QStringLiteral("Background Losses"), Qt::red);
     normalLine = addArea("Series2", QStringLiteral("Normal Night Use"), Green);
 
-    burstLine = new QLineSeries(&chart);
-    burstLine->setObjectName(QStringLiteral("Series4"));
+    burstOutline = addBurstLine("Series4Outline", QPen(Qt::white, BurstOutlineWidth));
+    for (QLegendMarker* marker : chart.legend()->markers(burstOutline))
+        marker->setVisible(false);
+    burstLine = addBurstLine("Series4", QPen(BurstLineColour, BurstLineWidth));
     burstLine->setName(QStringLiteral("Estimated Service Pipe Bursts"));
-    burstLine->setPen(QPen(BurstLineColour, 2));
-    chart.addSeries(burstLine);
-    burstLine->attachAxis(dateAxis);
-    burstLine->attachAxis(burstAxis);
     for (QLegendMarker* marker : chart.legend()->markers(burstLine))
         marker->setShape(QLegend::MarkerShapeFromSeries); // a line, not a band
+}
+
+QLineSeries* TfrmGraph::Plot::addBurstLine(const char* name, const QPen& pen)
+{
+    auto* line = new QLineSeries(&chart);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setPen(pen);
+    chart.addSeries(line);
+    line->attachAxis(dateAxis);
+    line->attachAxis(burstAxis);
+    return line;
 }
 
 QLineSeries* TfrmGraph::Plot::addArea(const char* name, const QString& title, const QColor& colour)
@@ -229,6 +243,7 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     excessLine->replace(excess);
     backgroundLine->replace(background);
     normalLine->replace(normal);
+    burstOutline->replace(bursts);
     burstLine->replace(bursts);
 
     if (first == last) {

@@ -12,6 +12,7 @@
 #include <QDateTimeAxis>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QValueAxis>
@@ -217,16 +218,24 @@ private slots:
             names << s->objectName();
             titles << s->name();
         }
-        QCOMPARE(names, (QStringList{"Series3", "Series1", "Series2", "Series4"}));
+        QCOMPARE(names,
+                 (QStringList{"Series3", "Series1", "Series2", "Series4Outline", "Series4"}));
         QCOMPARE(titles, (QStringList{"Excess Night Flow", "Background Losses", "Normal Night Use",
-                                      "Estimated Service Pipe Bursts"}));
+                                      "", "Estimated Service Pipe Bursts"}));
         QCOMPARE(qobject_cast<QAreaSeries*>(all[0])->brush().color(), QColor(Qt::yellow));
         QCOMPARE(qobject_cast<QAreaSeries*>(all[1])->brush().color(), QColor(Qt::red));
         QCOMPARE(qobject_cast<QAreaSeries*>(all[2])->brush().color(), QColor(0, 128, 0));
         QVERIFY(!qobject_cast<QAreaSeries*>(all[0])->lowerSeries());
-        auto* bursts = qobject_cast<QLineSeries*>(all[3]);
+        // Dark red in a white outline: it crosses the red band, on screen and in grey on paper.
+        auto* outline = qobject_cast<QLineSeries*>(all[3]);
+        auto* bursts = qobject_cast<QLineSeries*>(all[4]);
         QCOMPARE(bursts->pen().width(), 2);
-        QCOMPARE(bursts->color(), QColor(0, 0, 160)); // dark blue: it crosses the red band
+        QCOMPARE(bursts->color(), QColor(139, 0, 0));
+        QCOMPARE(outline->pen().width(), 4);
+        QCOMPARE(outline->color(), QColor(Qt::white));
+        QCOMPARE(outline->points(), bursts->points());
+        QCOMPARE(outline->attachedAxes(), bursts->attachedAxes());
+        QVERIFY(!chart()->legend()->markers(outline).constFirst()->isVisible());
         QCOMPARE(bursts->attachedAxes().constLast()->alignment(), Qt::AlignRight);
         QCOMPARE(chart()->legend()->alignment(), Qt::AlignBottom);
 
