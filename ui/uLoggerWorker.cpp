@@ -1,5 +1,6 @@
 #include "uLoggerWorker.h"
 
+#include "logger/uLoggerErrors.h"
 #include "logger/uLoggerSource.h"
 
 #include <QPointer>
@@ -80,6 +81,10 @@ void TLoggerWorker::finish(const std::shared_ptr<Run>& run, std::exception_ptr f
     if (run != m_current)
         return;
     m_current.reset();
+    // Cancel may come after the job's last look at the flag, while its result is on the way:
+    // what the user saw as a read still running ends as cancelled all the same.
+    if (!failure && run->cancel)
+        failure = std::make_exception_ptr(ImportCancelled());
     emit Progress(100);
     // Last: `done` may start the next job, or throw what the job threw.
     run->done(failure);

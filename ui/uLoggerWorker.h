@@ -29,7 +29,8 @@ public:
 
     // Starts `job`. A job still running is cancelled and its end goes unheard.
     void Start(Job job, Done done);
-    // Cancels the running job: it ends with ImportCancelled, which `done` hears.
+    // Cancels the running job: it ends with ImportCancelled, which `done` hears, even when it
+    // had finished its work already.
     void Cancel();
     // Cancels the running job, whose end then goes unheard.
     void Drop();

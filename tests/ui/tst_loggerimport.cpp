@@ -1,9 +1,11 @@
 #include "mainwindowtest.h"
 
 #include "fmLoggerImport.h"
+#include "logger/uLoggerErrors.h"
 #include "logger/uLoggerImport.h"
 #include "uLoggerColumnModel.h"
 #include "uLoggerNightModel.h"
+#include "uLoggerWorker.h"
 #include "uUndoCommands.h"
 
 #include <QAbstractButton>
@@ -369,6 +371,27 @@ private slots:
         QCOMPARE(nights()->rowCount(), 0);
         QVERIFY(!button("ImportBtn")->isEnabled());
         QVERIFY(button("ReadAgainBtn")->isEnabled());
+    }
+
+    // Cancel pressed once the read has done its work, but before its result is shown, still
+    // cancels: the window showed a read running.
+    void aCancelAfterTheWorkIsDoneStillCancels()
+    {
+        TLoggerWorker worker;
+        std::atomic<bool> worked = false;
+        std::exception_ptr ended;
+        bool heard = false;
+        worker.Start([&](const LoggerProgress&) { worked = true; },
+                     [&](std::exception_ptr failure) {
+                         heard = true;
+                         ended = failure;
+                     });
+        while (!worked)
+            QThread::msleep(1);
+        worker.Cancel();
+        QTRY_VERIFY(heard);
+        QVERIFY(ended);
+        QVERIFY_THROWS_EXCEPTION(ImportCancelled, std::rethrow_exception(ended));
     }
 
     void thePickedRolesAreRememberedForTheSameColumns()
