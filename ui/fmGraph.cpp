@@ -4,6 +4,7 @@
 #include "fmDate.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "uChartLook.h"
 #include "uForms.h"
 #include "uPrint.h"
 
@@ -161,16 +162,7 @@ private:
 
 TfrmGraph::Plot::Plot(QChart& chart) : chart(chart)
 {
-    chart.setBackgroundBrush(Qt::white);
-    chart.setBackgroundRoundness(0);
-    chart.layout()->setContentsMargins(0, 0, 0, 0);
-    chart.setPlotAreaBackgroundBrush(Qt::white);
-    chart.setPlotAreaBackgroundVisible(true);
-    QFont titleFont = chart.titleFont();
-    titleFont.setPointSize(11);
-    titleFont.setBold(true);
-    chart.setTitleFont(titleFont);
-    chart.legend()->setAlignment(Qt::AlignBottom);
+    SetPlainChartLook(chart);
 
     dateAxis = new QDateTimeAxis(&chart);
     flowAxis = new QValueAxis(&chart);

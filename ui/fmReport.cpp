@@ -125,7 +125,8 @@ public:
                    Result(record.ExpectNF, record.Gaps.ExpectNF));
         AppendLine(m_text, "Excess Night Flow (m³/hr):", 11,
                    Result(record.ExcessNF, record.Gaps.ExcessNF));
-        AppendLine(m_text, "Estimated Service Pipe Bursts:", 6, Result(record.ESPB, record.Gaps.ESPB));
+        AppendLine(m_text, "Estimated Service Pipe Bursts:", 6,
+                   Result(record.ESPB, record.Gaps.ESPB));
         m_text += u'\n'; // the empty line after the record
         m_cursor.insertText(m_text, m_body);
     }

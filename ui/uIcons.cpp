@@ -23,9 +23,9 @@ struct ActionIcon
     const char* icon;
 };
 
-// Names from the freedesktop.org icon naming specification where it has a fitting one, else
-// those of the large themes. No theme draws background losses, the night flow trend or the logger
-// import: those names are the program's own.
+// The freedesktop.org standard icon names where one fits, else those of the large themes. No theme
+// draws background losses, the night flow trend or the logger import: those names are the program's
+// own.
 constexpr ActionIcon actionIcons[] = {
     {"actNew", "document-new"},
     {"actOpen", "document-open"},

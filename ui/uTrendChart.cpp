@@ -1,6 +1,7 @@
 #include "uTrendChart.h"
 
 #include "analysis/uStepDetection.h"
+#include "uChartLook.h"
 #include "uStepListModel.h"
 
 #include <QChart>
@@ -130,16 +131,7 @@ QList<QPointF> ReducedToPixels(const std::vector<double>& x, const std::vector<d
 
 TTrendPlot::TTrendPlot(QChart& chart) : m_chart(chart)
 {
-    chart.setBackgroundBrush(Qt::white);
-    chart.setBackgroundRoundness(0);
-    chart.layout()->setContentsMargins(0, 0, 0, 0);
-    chart.setPlotAreaBackgroundBrush(Qt::white);
-    chart.setPlotAreaBackgroundVisible(true);
-    QFont titleFont = chart.titleFont();
-    titleFont.setPointSize(11);
-    titleFont.setBold(true);
-    chart.setTitleFont(titleFont);
-    chart.legend()->setAlignment(Qt::AlignBottom);
+    SetPlainChartLook(chart);
 
     m_dateAxis = new QDateTimeAxis(&chart);
     m_dateAxis->setTitleText(QStringLiteral("Date of Measurement"));
@@ -153,9 +145,8 @@ TTrendPlot::TTrendPlot(QChart& chart) : m_chart(chart)
 
     m_measured =
         addLine("MeasuredSeries", QStringLiteral("Measured minimum night flow"), MeasuredColour, 1);
-    m_expected = addLine("ExpectedSeries",
-                         QStringLiteral("Expected night flow"),
-                         ExpectedColour, 2);
+    m_expected =
+        addLine("ExpectedSeries", QStringLiteral("Expected night flow"), ExpectedColour, 2);
     m_excess = addLine("ExcessSeries", QStringLiteral("Excess night flow"), ExcessColour, 1);
 
     QObject::connect(&chart, &QChart::plotAreaChanged, &chart, [this] { placeMarkers(); });
