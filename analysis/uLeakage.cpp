@@ -34,9 +34,10 @@ RecordFigures recordFigures(const DatedRecord& dated, const HourlyPressureDay* p
     figures.night = dated.night;
     figures.factors = NightDayFactorsOf(pressures, dated.record->AZNP, constants, ndfHours);
     figures.volume = DailyLeakage(figures.night, figures.factors);
-    const double propertyLosses =
-        figures.night.Lb * PropertyShare(*dated.record, constants) * figures.factors.Background;
-    figures.realLoss = figures.volume - propertyLosses;
+    const long double propertyLosses = static_cast<long double>(figures.night.Lb) *
+                                       PropertyShare(*dated.record, constants) *
+                                       figures.factors.Background;
+    figures.realLoss = double(figures.volume - propertyLosses);
     return figures;
 }
 
@@ -83,8 +84,9 @@ LeakageDay recordDay(const std::vector<DatedRecord>& dated, std::size_t first, s
 // A day without a record, `step` days of `steps` from `before` to `after`.
 LeakageDay filledDay(const LeakageDay& before, const LeakageDay& after, qint64 step, qint64 steps)
 {
-    const double t = double(step) / double(steps);
-    const auto between = [t](double from, double to) { return from + (to - from) * t; };
+    const auto between = [&](double from, double to) {
+        return double(from + (static_cast<long double>(to) - from) * step / steps);
+    };
     LeakageDay day;
     day.Date = before.Date.addDays(step);
     day.Kind = LeakageDayKind::Filled;
@@ -189,7 +191,9 @@ NightDayFactors NightDayFactorsOf(const HourlyPressureDay* day, double aznp,
 
 double DailyLeakage(const NightLeakage& night, const NightDayFactors& factors)
 {
-    return night.Lb * factors.Background + night.Lx * factors.Burst;
+    // Wider, and rounded once: an estimated day's volume is then L x NDF to the last digit.
+    return double(static_cast<long double>(night.Lb) * factors.Background +
+                  static_cast<long double>(night.Lx) * factors.Burst);
 }
 
 LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<HourlyPressureDay>& pressures,

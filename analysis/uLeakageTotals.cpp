@@ -9,15 +9,17 @@ constexpr double fewestConnections = 3000;
 constexpr double fewestConnectionsPerKm = 20;
 constexpr double lowestPressure = 25;
 
-// Sums over one period's days.
+// Sums over one period's days, kept wider than the days' figures so that a year of them
+// adds up to the last digit.
 struct PeriodSums
 {
     LeakageTotal total;
-    double realLoss = 0;
-    double mains = 0;
-    double connections = 0;
-    double measuredPressure = 0;
-    double aznp = 0;
+    long double volume = 0;
+    long double realLoss = 0;
+    long double mains = 0;
+    long double connections = 0;
+    long double measuredPressure = 0;
+    long double aznp = 0;
 
     void add(const LeakageDay& day)
     {
@@ -36,7 +38,7 @@ struct PeriodSums
             ++total.DaysFilled;
             break;
         }
-        total.VolumeM3 += day.Volume;
+        volume += day.Volume;
         realLoss += day.RealLoss;
         mains += day.MainsLength;
         connections += day.Connections;
@@ -45,25 +47,33 @@ struct PeriodSums
 
     LeakageTotal finish(const LeakageSettings& settings)
     {
-        const double days = total.Days();
-        total.M3PerDay = total.VolumeM3 / days;
-        total.MeanMainsKm = mains / days;
-        total.MeanConnections = connections / days;
-        if (total.MeanConnections > 0)
-            total.LitresPerConnectionDay = total.M3PerDay * 1000 / total.MeanConnections;
-        if (total.MeanMainsKm > 0)
-            total.M3PerKmDay = total.M3PerDay / total.MeanMainsKm;
-        if (settings.UnitCost)
-            total.Value = total.VolumeM3 * *settings.UnitCost;
-        total.CarlLitresPerDay = realLoss / days * 1000;
+        using L = long double;
+        const L days = total.Days();
+        const L perDay = volume / days;
+        const L meanMains = mains / days;
+        const L meanConnections = connections / days;
+        const L carl = realLoss / days * 1000;
         total.PressureFromAznp = total.DaysMeasured == 0;
-        total.Pressure =
+        const L pressure =
             total.PressureFromAznp ? aznp / days : measuredPressure / total.DaysMeasured;
-        total.UarlLitresPerDay =
-            (18 * total.MeanMainsKm + 0.8 * total.MeanConnections + 25 * settings.PrivatePipeKm) *
-            total.Pressure;
-        if (total.UarlLitresPerDay > 0)
-            total.Ili = total.CarlLitresPerDay / total.UarlLitresPerDay;
+        const L uarl =
+            (18 * meanMains + L(0.8) * meanConnections + 25 * L(settings.PrivatePipeKm)) * pressure;
+
+        total.VolumeM3 = double(volume);
+        total.M3PerDay = double(perDay);
+        total.MeanMainsKm = double(meanMains);
+        total.MeanConnections = double(meanConnections);
+        if (meanConnections > 0)
+            total.LitresPerConnectionDay = double(perDay * 1000 / meanConnections);
+        if (meanMains > 0)
+            total.M3PerKmDay = double(perDay / meanMains);
+        if (settings.UnitCost)
+            total.Value = double(volume * L(*settings.UnitCost));
+        total.CarlLitresPerDay = double(carl);
+        total.Pressure = double(pressure);
+        total.UarlLitresPerDay = double(uarl);
+        if (uarl > 0)
+            total.Ili = double(carl / uarl);
         return total;
     }
 };
