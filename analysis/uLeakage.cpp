@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -122,6 +123,27 @@ std::vector<DatedRecord> datedRecords(const Zone& zone, QStringView separator, i
     return dated;
 }
 
+// Raises one hour's pressure ratio to the two exponents, with one logarithm for both where
+// Power would take one for each: a decade of days is nearly 90,000 hours.
+class RatioPowers
+{
+public:
+    explicit RatioPowers(long double ratio) : m_ratio(ratio) {}
+
+    long double operator()(long double exponent)
+    {
+        if (m_ratio <= 0 || std::trunc(exponent) == exponent)
+            return Power(m_ratio, exponent); // exact, or 0 / infinity by its rules
+        if (!m_logarithm)
+            m_logarithm = std::log(m_ratio);
+        return std::exp(exponent * *m_logarithm);
+    }
+
+private:
+    const long double m_ratio;
+    std::optional<long double> m_logarithm;
+};
+
 } // namespace
 
 int HoursInDay(const QDate& date, const QTimeZone& timeZone)
@@ -171,9 +193,9 @@ NightDayFactors NightDayFactorsOf(const HourlyPressureDay* day, double aznp,
             continue;
         ++covered;
         pressureSum += pressure;
-        const long double ratio = std::max(0.0, pressure) / aznp;
-        background += Power(ratio, constants.BackgroundPCF);
-        burst += Power(ratio, constants.BurstPCF);
+        RatioPowers powers(static_cast<long double>(std::max(0.0, pressure)) / aznp);
+        background += powers(constants.BackgroundPCF);
+        burst += powers(constants.BurstPCF);
     }
     // Below 90 % of the day's hours.
     if (covered == 0 || 10 * covered < 9 * day->Hours)
