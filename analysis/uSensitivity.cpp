@@ -399,8 +399,11 @@ void reduceSpread(const Rows& rows, RunState& state, SensitivityHost& host,
     result.DrawRankCorrelations = DrawRankCorrelations(
         state.numbers, bursts, order, [&](int row, std::vector<long double>& values) {
             const RowRange& range = rows[std::size_t(row - 1)];
+            if (range.constant)
+                return false;
             for (std::size_t k = 0; k < values.size(); ++k)
                 values[k] = drawRange(range, int(k));
+            return true;
         });
     result.Ranking = RankInputs(result.DrawRankCorrelations);
 }

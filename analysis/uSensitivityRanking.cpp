@@ -9,18 +9,55 @@ namespace {
 
 constexpr std::size_t numberCount = 10000; // k runs from 0 to 9999
 
+// Extended-precision values compared by their roundings to double first, and by themselves only
+// where those are equal: the x87 comparisons of long doubles would cost more than the rest of
+// the ranking.
+class RoundedValues
+{
+public:
+    explicit RoundedValues(const std::vector<long double>& exact)
+        : m_exact(exact), m_rounded(exact.size())
+    {
+        round();
+    }
+
+    // After `exact` changed.
+    void round()
+    {
+        for (std::size_t i = 0; i < m_exact.size(); ++i)
+            m_rounded[i] = double(m_exact[i]);
+    }
+
+    bool less(std::int32_t a, std::int32_t b) const
+    {
+        const double x = m_rounded[std::size_t(a)];
+        const double y = m_rounded[std::size_t(b)];
+        return x < y || (x == y && m_exact[std::size_t(a)] < m_exact[std::size_t(b)]);
+    }
+
+    bool equal(std::int32_t a, std::int32_t b) const
+    {
+        return m_rounded[std::size_t(a)] == m_rounded[std::size_t(b)] &&
+               m_exact[std::size_t(a)] == m_exact[std::size_t(b)];
+    }
+
+private:
+    const std::vector<long double>& m_exact;
+    std::vector<double> m_rounded;
+};
+
 // The burst counts' ranks (counted from 1; equal counts share the mean of their ranks) less the
 // mean rank, in the trials' order.
 std::vector<double> burstRanks(const std::vector<long double>& bursts,
                                const std::vector<std::int32_t>& order)
 {
+    const RoundedValues values(bursts);
     const double meanRank = (double(bursts.size()) + 1) / 2;
     std::vector<double> ranks(bursts.size());
     std::size_t first = 0;
     while (first < order.size()) {
-        const long double value = bursts[std::size_t(order[first])];
         std::size_t end = first + 1;
-        while (end < order.size() && bursts[std::size_t(order[end])] == value)
+        while (end < order.size() && values.equal(order[first], order[end]))
             ++end;
         const double rank = double(first + end + 1) / 2 - meanRank;
         for (std::size_t i = first; i < end; ++i)
@@ -44,18 +81,17 @@ struct DrawSums
 // drawn in increasing order of their values.
 DrawSums runSums(const std::vector<std::int32_t>& increasing,
                  const std::vector<std::int32_t>& trials, const std::vector<double>& burstRankSums,
-                 const std::vector<long double>& values, double count)
+                 const RoundedValues& values, double count)
 {
     const double meanRank = (count + 1) / 2;
     DrawSums sums;
     double before = 0; // trials ranked below the current run
     std::size_t first = 0;
     while (first < increasing.size()) {
-        const long double value = values[std::size_t(increasing[first])];
-        double inRun = 0;
-        double burstRanks = 0;
-        std::size_t end = first;
-        for (; end < increasing.size() && values[std::size_t(increasing[end])] == value; ++end) {
+        double inRun = trials[std::size_t(increasing[first])];
+        double burstRanks = burstRankSums[std::size_t(increasing[first])];
+        std::size_t end = first + 1;
+        for (; end < increasing.size() && values.equal(increasing[first], increasing[end]); ++end) {
             inRun += trials[std::size_t(increasing[end])];
             burstRanks += burstRankSums[std::size_t(increasing[end])];
         }
@@ -79,7 +115,7 @@ public:
     }
 
     DrawSums sums(const std::vector<std::uint16_t>& numbers, const std::vector<double>& burst,
-                  const std::vector<long double>& values)
+                  const RoundedValues& values)
     {
         std::fill(m_trials.begin(), m_trials.end(), 0);
         std::fill(m_burstRankSums.begin(), m_burstRankSums.end(), 0.0);
@@ -94,7 +130,7 @@ public:
         }
         // The inverse distribution rises with k, so the numbers are in order already unless
         // rounding says otherwise.
-        const auto lower = [&](std::int32_t a, std::int32_t b) { return values[a] < values[b]; };
+        const auto lower = [&](std::int32_t a, std::int32_t b) { return values.less(a, b); };
         if (!std::is_sorted(m_increasing.begin(), m_increasing.end(), lower))
             std::stable_sort(m_increasing.begin(), m_increasing.end(), lower);
         return runSums(m_increasing, m_trials, m_burstRankSums, values, double(numbers.size()));
@@ -174,10 +210,13 @@ DrawRankCorrelations(const DrawNumbers& numbers, const std::vector<long double>&
         return correlations;
 
     std::vector<long double> values(numberCount);
+    RoundedValues rounded(values);
     DrawGatherer gatherer;
     for (std::size_t draw = 0; draw < SensitivityDrawCount; ++draw) {
-        rowValues(SensitivityDrawOrder[draw], values);
-        const DrawSums sums = gatherer.sums(numbers[draw], burst, values);
+        if (!rowValues(SensitivityDrawOrder[draw], values))
+            continue; // no spread, no correlation
+        rounded.round();
+        const DrawSums sums = gatherer.sums(numbers[draw], burst, rounded);
         if (sums.squares > 0)
             correlations[draw] = sums.products / std::sqrt(sums.squares * burstSquares);
     }

@@ -17,8 +17,9 @@ constexpr std::size_t SensitivityDrawCount = SensitivityDrawOrder.size();
 // (in SensitivityDrawOrder), one number per valid trial, in the trials' order.
 using DrawNumbers = std::array<std::vector<std::uint16_t>, SensitivityDrawCount>;
 
-// Fills `values` (10,000 entries) with the value that a draw of each number k from `row` gives.
-using RowValues = std::function<void(int row, std::vector<long double>& values)>;
+// Fills `values` (10,000 entries) with the value that a draw of each number k from `row` gives;
+// false, leaving them as they are, when every draw from the row gives the same value.
+using RowValues = std::function<bool(int row, std::vector<long double>& values)>;
 
 // The positions of `values` in increasing order of their values.
 std::vector<std::int32_t> IncreasingOrder(const std::vector<long double>& values);
