@@ -4,6 +4,8 @@
 #include "analysis/uLeakageTotals.h"
 #include "model/uValueText.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QtTest>
 #include <cmath>
 
@@ -60,6 +62,22 @@ private slots:
         QCOMPARE(FixedText(2, *month.Value), QStringLiteral("916.93"));
         QCOMPARE(FixedText(0, month.UarlLitresPerDay), QStringLiteral("212513"));
         QVERIFY(CheckIliRange(totals).Warnings().isEmpty());
+
+        // The guide's leakage page works the same example through: its figures are these.
+        QFile guide(QStringLiteral(KORVANE_SOURCE_DIR "/ui/help/leakage.html"));
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(guide.readAll());
+        const LeakageDay& day = series.Days.front();
+        const QLocale english(QLocale::English);
+        for (const QString& figure :
+             {FixedText(3, day.NdfB) + " h", FixedText(3, day.NdfX) + " h",
+              FixedText(3, day.Volume) + " m&sup3;", FixedText(1, month.LitresPerConnectionDay),
+              FixedText(2, month.M3PerKmDay), FixedText(2, *month.Value),
+              english.toString(month.CarlLitresPerDay, 'f', 0) + " l/day",
+              FixedText(2, month.Pressure) + " m",
+              english.toString(month.UarlLitresPerDay, 'f', 0) + " l/day",
+              ">" + FixedText(2, month.Ili) + "<"})
+            QVERIFY2(page.contains(figure), qPrintable(figure));
     }
 
     // Three days: the worked day (measured), a filled day, and a day without pressures
