@@ -158,7 +158,8 @@ std::optional<NightLeakage> NightLeakageOf(const ZoneRec& record)
         return std::nullopt;
     NightLeakage night;
     night.L = std::max(0.0, record.MeasuredMinNF - record.NormNightUse);
-    night.Lb = std::min(record.CalcBackLoss, night.L);
+    // Background losses below 0 come only from negative constants or lengths: none leaks.
+    night.Lb = std::clamp(record.CalcBackLoss, 0.0, night.L);
     night.Lx = night.L - night.Lb;
     if (!std::isfinite(night.L) || !std::isfinite(night.Lb) || !std::isfinite(night.Lx))
         return std::nullopt;
@@ -243,6 +244,11 @@ LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<HourlyPress
             ++end;
         const HourlyPressureDay* day = pressureOf[std::size_t(first.daysTo(dated[at].date))];
         LeakageDay recorded = recordDay(dated, at, end, day, zone.Constants, settings.NdfHours);
+        at = end;
+        if (!std::isfinite(recorded.Volume) || !std::isfinite(recorded.RealLoss)) {
+            series.RecordsLeftOut += recorded.Records; // too large for a double
+            continue;
+        }
         if (!series.Days.empty()) {
             const LeakageDay before = series.Days.back();
             const qint64 steps = before.Date.daysTo(recorded.Date);
@@ -250,7 +256,6 @@ LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<HourlyPress
                 series.Days.push_back(filledDay(before, recorded, step, steps));
         }
         series.Days.push_back(std::move(recorded));
-        at = end;
     }
     return series;
 }

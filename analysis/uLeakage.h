@@ -49,6 +49,7 @@ struct LeakageSettings
 
 // A night's leakage rates (m³/hr): L = max(0, measured MNF - normal night use), split into the
 // background losses Lb = min(calculated background losses, L) and the bursts Lx = L - Lb.
+// Calculated background losses below 0 count as 0.
 struct NightLeakage
 {
     double L = 0;
@@ -109,7 +110,8 @@ struct LeakageSeries
 {
     // Every day from the first record's date to the last record's, in order.
     std::vector<LeakageDay> Days;
-    // Records left out: a date that cannot be read, or no real background losses or night use.
+    // Records left out: a date that cannot be read, no real background losses or night use, or
+    // a day's volume too large for a double.
     int RecordsLeftOut = 0;
     // The night-day factor used where a day has none of its own.
     double NdfHours = 24;

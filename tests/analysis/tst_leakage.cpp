@@ -91,6 +91,21 @@ private slots:
         QVERIFY(near(night->L, l) && near(night->Lb, lb) && near(night->Lx, lx));
     }
 
+    // Negative loss coefficients give negative background losses: nothing leaks there, and the
+    // bursts are never more than the night's leakage.
+    void negativeBackgroundCountsAsNone()
+    {
+        auto record = recordOn(QDate(2024, 1, 1));
+        ZoneConstants constants;
+        constants.MainsLosses = -400;
+        CalcResults(*record, constants);
+        QVERIFY(record->CalcBackLoss < 0);
+        const std::optional<NightLeakage> night = NightLeakageOf(*record);
+        QVERIFY(night);
+        QCOMPARE(night->Lb, 0.0);
+        QVERIFY(near(night->Lx, night->L));
+    }
+
     void recordWithoutRealBackgroundIsLeftOut()
     {
         auto broken = recordOn(QDate(2024, 1, 2));
