@@ -4,6 +4,7 @@
 
 #include "analysis/uSensitivity.h"
 
+#include "analysis/uSensitivityRanking.h"
 #include "model/uErrors.h"
 #include "model/uValueText.h"
 
@@ -199,17 +200,27 @@ inline long double trialPower(long double base, long double exponent, Fault& fau
     return result;
 }
 
-// Draws from the precomputed rows. `Checked` is set when some row cannot be drawn from.
+// Draws from the precomputed rows, writing each number drawn into `numbers` at the place of the
+// next valid trial. `Checked` is set when some row cannot be drawn from.
 template <bool Checked, class Source>
 class TrialRunner
 {
 public:
-    TrialRunner(const Rows& rows, Source& random) : m_rows(rows), m_random(random) {}
+    TrialRunner(const Rows& rows, Source& random, DrawNumbers& numbers)
+        : m_rows(rows), m_random(random)
+    {
+        for (std::size_t draw = 0; draw < SensitivityDrawCount; ++draw)
+            m_numbers[draw] = numbers[draw].data();
+    }
+
+    // Keeps the numbers of the trial just run: the next trial writes after them.
+    void keepNumbers() { ++m_kept; }
 
     // One trial: the burst count B, or the fault that ends it; for an overflow, `overflowed`
     // says what overflowed.
     Fault run(long double& burst, const char*& overflowed)
     {
+        m_draw = 0;
         Fault fault = Fault::None;
         const long double aznp = draw(10);
         const long double backgroundPcf = draw(4);
@@ -266,18 +277,23 @@ public:
     }
 
 private:
-    long double draw(int row)
+    [[gnu::always_inline]] long double draw(int row)
     {
         const RowRange& range = m_rows[row - 1];
         if constexpr (Checked) {
             if (range.fault)
                 std::rethrow_exception(range.fault);
         }
-        return drawRange(range, m_random.NextK());
+        const int k = m_random.NextK();
+        m_numbers[m_draw++][m_kept] = static_cast<std::uint16_t>(k);
+        return drawRange(range, k);
     }
 
     const Rows& m_rows;
     Source& m_random;
+    std::array<std::uint16_t*, SensitivityDrawCount> m_numbers{};
+    std::size_t m_kept = 0; // valid trials so far
+    std::size_t m_draw = 0; // draws of the current trial so far
 };
 
 struct RunState
@@ -288,6 +304,7 @@ struct RunState
     long double sum = 0;
     long double squareSum = 0;
     std::vector<long double> validBursts; // every valid trial's B, for the percentiles
+    DrawNumbers numbers;                  // every valid trial's draws, for the ranking
 };
 
 // Files a trial without fault: bin i = round(100 B / R) when 0 <= i <= 100. An index beyond the
@@ -314,7 +331,7 @@ inline Fault fileBurst(long double burst, RunState& state)
 template <bool Checked, class Source>
 void runTrials(const Rows& rows, Source& random, SensitivityHost& host, RunState& state)
 {
-    TrialRunner<Checked, Source> runner(rows, random);
+    TrialRunner<Checked, Source> runner(rows, random, state.numbers);
     for (int q = 1; q <= SensitivityTrials; ++q) {
         long double burst = 0;
         const char* overflowed = nullptr;
@@ -323,9 +340,10 @@ void runTrials(const Rows& rows, Source& random, SensitivityHost& host, RunState
             fault = fileBurst(burst, state);
             overflowed = burstOverflow;
         }
-        if (fault == Fault::None)
+        if (fault == Fault::None) {
             state.validBursts.push_back(burst);
-        else if (fault == Fault::Drop)
+            runner.keepNumbers();
+        } else if (fault == Fault::Drop)
             --state.valid;
         else if (fault == Fault::Overflow)
             throw AnalysisError(overflowIn(overflowed));
@@ -344,18 +362,53 @@ void runTrials(const Rows& rows, bool checked, Source& random, SensitivityHost& 
         runTrials<false>(rows, random, host, state);
 }
 
-void reducePercentiles(RunState& state, SensitivityHost& host, SensitivityResult& result)
+// The position, counted from 0, of the nearest-rank percentile `perMille` / 10 among `count`
+// values in increasing order.
+std::size_t nearestRankPosition(std::size_t count, int perMille)
 {
-    result.P10 = NearestRankPercentile(state.validBursts, 10);
-    result.P50 = NearestRankPercentile(state.validBursts, 50);
-    result.P90 = NearestRankPercentile(state.validBursts, 90);
+    const auto n = static_cast<long long>(count);
+    return std::size_t(std::clamp((perMille * n + 999) / 1000, 1LL, n) - 1);
+}
+
+// The percentiles, the 95 % limits and the ranking of the inputs, all from one sort of the
+// valid trials' burst counts.
+void reduceSpread(const Rows& rows, RunState& state, SensitivityHost& host,
+                  SensitivityResult& result)
+{
+    const std::vector<long double>& bursts = state.validBursts;
+    const std::vector<std::int32_t> order = IncreasingOrder(bursts);
+    const auto percentile = [&](int perMille) {
+        return bursts[std::size_t(order[nearestRankPosition(order.size(), perMille)])];
+    };
+    result.P10 = percentile(100);
+    result.P50 = percentile(500);
+    result.P90 = percentile(900);
     result.P10Text = FixedText(1, double(result.P10));
     result.P50Text = FixedText(1, double(result.P50));
     result.P90Text = FixedText(1, double(result.P90));
     host.PercentileTexts(result.P10Text, result.P50Text, result.P90Text);
+
+    result.P2_5 = percentile(25);
+    result.P97_5 = percentile(975);
+    result.P2_5Text = FixedText(1, double(result.P2_5));
+    result.P97_5Text = FixedText(1, double(result.P97_5));
+    host.LimitTexts(result.P2_5Text, result.P97_5Text);
+
+    for (auto& numbers : state.numbers)
+        numbers.resize(bursts.size());
+    result.DrawRankCorrelations = DrawRankCorrelations(
+        state.numbers, bursts, order, [&](int row, std::vector<long double>& values) {
+            const RowRange& range = rows[std::size_t(row - 1)];
+            if (range.constant)
+                return false;
+            for (std::size_t k = 0; k < values.size(); ++k)
+                values[k] = drawRange(range, int(k));
+            return true;
+        });
+    result.Ranking = RankInputs(result.DrawRankCorrelations);
 }
 
-void reduce(RunState& state, SensitivityHost& host, SensitivityResult& result)
+void reduce(const Rows& rows, RunState& state, SensitivityHost& host, SensitivityResult& result)
 {
     const long double n = state.valid;
     long double cumulative = 0;
@@ -381,7 +434,7 @@ void reduce(RunState& state, SensitivityHost& host, SensitivityResult& result)
     result.StdDevText = FixedText(1, double(result.StdDev));
     host.StdDevText(result.StdDevText);
 
-    reducePercentiles(state, host, result);
+    reduceSpread(rows, state, host, result);
 }
 
 // The values every draw from `row` lies within, when the row's cells can be read and its best
@@ -426,9 +479,12 @@ QString NoValidTrialText(const VariableTable& table)
 
 long double NearestRankPercentile(std::vector<long double>& values, int percent)
 {
-    const auto count = static_cast<long long>(values.size());
-    const long long rank = std::clamp((percent * count + 99) / 100, 1LL, count);
-    const auto nth = values.begin() + (rank - 1);
+    return NearestRankPerMille(values, 10 * percent);
+}
+
+long double NearestRankPerMille(std::vector<long double>& values, int perMille)
+{
+    const auto nth = values.begin() + std::ptrdiff_t(nearestRankPosition(values.size(), perMille));
     std::nth_element(values.begin(), nth, values.end());
     return *nth;
 }
@@ -469,6 +525,8 @@ SensitivityResult CalcValues(const VariableTable& table, double espb, Sensitivit
     SensitivityResult result;
     RunState state;
     state.validBursts.reserve(SensitivityTrials);
+    for (auto& numbers : state.numbers)
+        numbers.resize(SensitivityTrials);
     result.BinRange = SensitivityBinRange(espb);
     state.binRange = static_cast<long double>(result.BinRange);
 
@@ -482,6 +540,6 @@ SensitivityResult CalcValues(const VariableTable& table, double espb, Sensitivit
     result.ValidTrials = state.valid;
     result.Bins = state.bins;
     if (state.valid > 0)
-        reduce(state, host, result);
+        reduce(rows, state, host, result);
     return result;
 }

@@ -2,9 +2,10 @@
 
 // The burst sensitivity analysis: 50,000 trials of the night-flow calculation with every input
 // drawn from a triangular distribution over its range (Min, Best Est., Max), reduced to an
-// exceedance curve, a mean, a standard deviation and the 10th, 50th and 90th percentiles. No
-// user-interface dependency: the window and the batch tool both drive it through the interfaces
-// below.
+// exceedance curve, a mean, a standard deviation, the 10th, 50th and 90th percentiles, the 95 %
+// limits (2.5th and 97.5th percentiles) and a ranking of the inputs by their share of the burst
+// count's spread. No user-interface dependency: the window and the batch tool both drive it
+// through the interfaces below.
 
 #include "model/uErrors.h"
 
@@ -202,6 +203,9 @@ public:
     virtual void PercentileTexts(const QString& /*p10*/, const QString& /*p50*/,
                                  const QString& /*p90*/)
     {}
+    // The 95 % limits P2.5 and P97.5 of the same, with one decimal; delivered after the
+    // percentiles.
+    virtual void LimitTexts(const QString& /*p2_5*/, const QString& /*p97_5*/) {}
 };
 
 // One draw of the input on `row` (1 to 16): reads the row's three cells (which may throw
@@ -226,11 +230,23 @@ QString NoValidTrialText(const VariableTable& table);
 // of `values` sorted in increasing order, so that fewer than `percent` % of them lie below it
 // and at least (100 - `percent`) % lie at or above it. Reorders `values`; none must be empty.
 long double NearestRankPercentile(std::vector<long double>& values, int percent);
+// The same for a share given in tenths of a percent (25 for P2.5): the value at position
+// ceil(perMille / 1000 x n).
+long double NearestRankPerMille(std::vector<long double>& values, int perMille);
 
 struct CurvePoint
 {
     double X = 0;
     double Y = 0;
+};
+
+// One input's share of the spread of the burst count, in percent: its squared Spearman rank
+// correlation with the burst count over the valid trials, scaled so that the shares of all
+// inputs add up to 100. AZNP, drawn twice a trial, has the sum of its two draws' shares.
+struct InputShare
+{
+    int Row = 0; // 1 to 16
+    double Share = 0;
 };
 
 struct SensitivityResult
@@ -246,11 +262,24 @@ struct SensitivityResult
     long double P10 = 0;
     long double P50 = 0;
     long double P90 = 0;
+    // The 95 % limits: the burst counts that 97.5 % and 2.5 % of the valid trials exceed,
+    // computed as the percentiles above; 0 when N = 0.
+    long double P2_5 = 0;
+    long double P97_5 = 0;
     QString MeanText;   // empty when N = 0
     QString StdDevText; // empty when N = 0
     QString P10Text;    // empty when N = 0
     QString P50Text;    // empty when N = 0
     QString P90Text;    // empty when N = 0
+    QString P2_5Text;   // empty when N = 0
+    QString P97_5Text;  // empty when N = 0
+    // The Spearman rank correlation of each of a trial's 17 draws (in SensitivityDrawOrder)
+    // with the burst count, over the valid trials; 0 for a draw or a burst count that does not
+    // vary.
+    std::array<double, SensitivityDrawOrder.size()> DrawRankCorrelations{};
+    // The 16 inputs, largest share first (rows in order among equal shares); empty when fewer
+    // than two trials are valid or the burst count does not vary.
+    std::vector<InputShare> Ranking;
 };
 
 // One complete run of 50,000 trials on `table` for a record whose burst count is `espb`.

@@ -1,6 +1,8 @@
 // Times one 50,000-trial sensitivity run on the ranges the window fills for the worked example
 // (AZNP 45, 20 km, 1500 connections, 1600 properties, 6000 residents, 30 m³/hr, ±20 %), against
-// a floor loop that makes the same 850,000 draws and the same arithmetic and nothing else.
+// a floor loop that makes the same 850,000 draws and the same arithmetic and nothing else. The
+// run also reduces its trials to the percentiles, the 95 % limits and the ranking of the inputs
+// (one sort of the burst counts and one pass over each draw's numbers), which the floor does not.
 
 #include "analysis/uSensitivity.h"
 #include "model/uCalc.h"

@@ -1,10 +1,11 @@
 // korvane-batch: the night-flow results of many zone data files, reproducible burst
-// sensitivity runs, the step changes in each zone's excess night flow and nightly records
-// from logger files, from the command line.
+// sensitivity runs, the step changes in each zone's excess night flow, nightly records from
+// logger files and the leakage as a volume, from the command line.
 
 #include "logger/uLoggerUnits.h"
 #include "model/uValueText.h"
 #include "uBatchImport.h"
+#include "uBatchLeakage.h"
 #include "uBatchOutput.h"
 #include "uBatchResults.h"
 #include "uBatchSensitivity.h"
@@ -19,9 +20,12 @@
 namespace {
 
 const char* const usage =
-    "Usage: korvane-batch results [--jobs N] FILE.zmd...\n"
+    "Usage: korvane-batch results [--jobs N] [--ndf HOURS] FILE.zmd...\n"
     "       korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]\n"
+    "           [--ranking]\n"
     "       korvane-batch steps FILE.zmd...\n"
+    "       korvane-batch leakage FILE.zmd... [--by day|month|year] [--ndf HOURS]\n"
+    "           [--private-pipe-km KM] [--unit-cost COST [--currency TEXT]]\n"
     "       korvane-batch import ZONE.zmd LOGGER.csv... --inlet COL [--inlet COL]...\n"
     "           [--outlet COL]... [--pressure COL] [--flow-unit U] [--pressure-unit U]\n"
     "           [--night HH:MM-HH:MM] [--average MINUTES] [--aznp METRES] [--month-first]\n"
@@ -36,17 +40,27 @@ const char* const help =
     "  results       The results of every record of every file, one line per record:\n"
     "                file,record,reference,date,aznp,measured_min_nf,mains_length,connections,\n"
     "                properties,population,background_losses,normal_night_use,expected_nf,\n"
-    "                excess_nf,espb\n"
+    "                excess_nf,espb,ndf_b,ndf_x,daily_leakage_m3\n"
     "                A result without a real value (a negative AZNP with a non-whole\n"
-    "                exponent, an overflow) is an empty field.\n"
+    "                exponent, an overflow) is an empty field. ndf_b and ndf_x are the\n"
+    "                night-day factors (hours) of the background losses and the bursts:\n"
+    "                a .zmd keeps no pressure readings, so both are --ndf. daily_leakage_m3\n"
+    "                is the day's leakage, background losses x ndf_b + bursts x ndf_x.\n"
     "                A file that cannot be read is reported on standard error as\n"
     "                \"FILE: message\"; the other files are still processed.\n"
     "  sensitivity   The 50,000-trial burst sensitivity analysis of one record: 16 lines\n"
     "                range,ROW,LABEL,MIN,BEST,MAX, then mean,TEXT, sd,TEXT, p10,TEXT,\n"
-    "                p50,TEXT, p90,TEXT, valid,N and bin_range,R, then 100 lines point,X,Y\n"
-    "                of the exceedance curve (no mean, sd, p10, p50, p90 or point lines\n"
-    "                when no trial is valid). p10, p50 and p90 are the burst counts that\n"
-    "                90 %, 50 % and 10 % of the valid trials exceed.\n"
+    "                p50,TEXT, p90,TEXT, p2.5,TEXT, p97.5,TEXT, valid,N and bin_range,R,\n"
+    "                then 100 lines point,X,Y of the exceedance curve (no mean, sd,\n"
+    "                percentile or point lines when no trial is valid). p10, p50 and p90\n"
+    "                are the burst counts that 90 %, 50 % and 10 % of the valid trials\n"
+    "                exceed; p2.5 and p97.5, the 95 % limits, those that 97.5 % and 2.5 %\n"
+    "                exceed.\n"
+    "                With --ranking, instead: the inputs by their share of the burst\n"
+    "                count's spread, largest first, one line per input: input,share\n"
+    "                share is the squared Spearman rank correlation between the input's\n"
+    "                draws and the burst count, in % of the sum over all inputs (AZNP,\n"
+    "                drawn twice a trial, has both shares).\n"
     "  steps         The step changes in the excess night flow of each file's dated\n"
     "                records, one line per step, in file order and then date order:\n"
     "                file,date,before,after,change,bursts\n"
@@ -66,6 +80,23 @@ const char* const help =
     "                zone has a record of that date); mnf in m3/h, aznp in m. Warnings go\n"
     "                to standard error, and so does data that cannot be used, as\n"
     "                \"FILE: line N: message\"; then nothing is saved.\n"
+    "  leakage       The leakage of each file's dated records as a volume, one line per\n"
+    "                year (the default) or month of each file:\n"
+    "                file,period,days_measured,days_estimated,days_filled,volume_m3,\n"
+    "                m3_per_day,l_per_connection_day,m3_per_km_day,value,currency,\n"
+    "                carl_l_per_day,uarl_l_per_day,ili,pressure_m,pressure_from\n"
+    "                With --by day, one line per day, filled days included:\n"
+    "                file,date,kind,aznp,l,lb,lx,ndf_b,ndf_x,daily_leakage_m3,\n"
+    "                mean_pressure_m\n"
+    "                A day with a record is measured when its pressure readings cover 90 %\n"
+    "                of its hours, else estimated with the --ndf factor; a .zmd keeps no\n"
+    "                readings, so every such day is estimated. Days between two records\n"
+    "                are filled in a straight line between theirs. ili is CARL / UARL;\n"
+    "                pressure_from is measured, or aznp when the period has no measured\n"
+    "                day (the UARL is then overstated). period is YYYY or YYYY-MM, date\n"
+    "                YYYY-MM-DD; a figure that does not exist is an empty field. Warnings\n"
+    "                on the ILI's range, once per table, and records left out go to\n"
+    "                standard error as \"FILE: message\"; an unreadable file as for results.\n"
     "\n"
     "Options:\n"
     "  --jobs N             results: read and compute N files, or N parts of a large file,\n"
@@ -77,6 +108,14 @@ const char* const help =
     "  --ranges RANGES.csv  sensitivity: 16 lines min,best,max in row order, instead of\n"
     "                       the ranges of the sensitivity window (20 % around each value,\n"
     "                       with each row's decimals).\n"
+    "  --ranking            sensitivity: print the ranking of the inputs instead.\n"
+    "  --by PERIOD          leakage: day, month or year (default year).\n"
+    "  --ndf HOURS          results, leakage: the night-day factor of days without enough\n"
+    "                       pressure readings, for both parts (default 24).\n"
+    "  --private-pipe-km KM leakage: Lp of the UARL, the service pipe between the property\n"
+    "                       boundary and the meters, in km (default 0).\n"
+    "  --unit-cost COST     leakage: the value of a m3 of water, for the value column.\n"
+    "  --currency TEXT      leakage: the currency of --unit-cost, for the currency column.\n"
     "  --inlet COL          import: a flow into the zone; COL is the column's header\n"
     "                       without its unit (\"Inlet A (l/s)\" is Inlet A), in any case, or\n"
     "                       a channel of a long file. Repeat for several inlets.\n"
@@ -135,12 +174,23 @@ struct Options
     QCommandLineOption aznp{QStringLiteral("aznp"), QString(), QStringLiteral("METRES")};
     QCommandLineOption monthFirst{QStringLiteral("month-first")};
     QCommandLineOption dryRun{QStringLiteral("dry-run")};
+    QCommandLineOption ranking{QStringLiteral("ranking")};
+    QCommandLineOption by{QStringLiteral("by"), QString(), QStringLiteral("PERIOD")};
+    QCommandLineOption ndf{QStringLiteral("ndf"), QString(), QStringLiteral("HOURS")};
+    QCommandLineOption privatePipe{QStringLiteral("private-pipe-km"), QString(),
+                                   QStringLiteral("KM")};
+    QCommandLineOption unitCost{QStringLiteral("unit-cost"), QString(), QStringLiteral("COST")};
+    QCommandLineOption currency{QStringLiteral("currency"), QString(), QStringLiteral("TEXT")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 
     std::vector<const QCommandLineOption*> importOnly() const
     {
         return {&inlet, &outlet,  &pressure, &flowUnit,   &pressureUnit,
                 &night, &average, &aznp,     &monthFirst, &dryRun};
+    }
+    std::vector<const QCommandLineOption*> leakageOnly() const
+    {
+        return {&by, &privatePipe, &unitCost, &currency};
     }
 };
 
@@ -157,11 +207,38 @@ std::optional<int> refuseOptions(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
+// A number read from `option`: finite, above 0 or (with `zeroAllowed`) at least 0.
+std::optional<double> readAmount(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                 bool zeroAllowed)
+{
+    double value = 0;
+    if (!TryFloatValue(parser.value(option), value) || !std::isfinite(value) || value < 0 ||
+        (value == 0 && !zeroAllowed))
+        return std::nullopt;
+    return value;
+}
+
+// The night-day factor setting of --ndf; a usage error when it is not a number of hours.
+std::optional<int> readNdf(const QCommandLineParser& parser, const Options& options,
+                           double& ndfHours)
+{
+    if (!parser.isSet(options.ndf))
+        return std::nullopt;
+    const auto value = readAmount(parser, options.ndf, false);
+    if (!value)
+        return usageError(QStringLiteral("--ndf needs a number of hours above 0."));
+    ndfHours = *value;
+    return std::nullopt;
+}
+
 int results(const QCommandLineParser& parser, const Options& options, QStringList files)
 {
     if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
         return *refused;
-    for (const QCommandLineOption* option : {&options.record, &options.seed, &options.ranges}) {
+    if (const auto refused = refuseOptions(parser, options.leakageOnly(), "leakage"))
+        return *refused;
+    for (const QCommandLineOption* option :
+         {&options.record, &options.seed, &options.ranges, &options.ranking}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 applies to sensitivity only.")
                                   .arg(option->names().constFirst()));
@@ -175,7 +252,10 @@ int results(const QCommandLineParser& parser, const Options& options, QStringLis
             return usageError(QStringLiteral("--jobs needs a whole number of at least 1."));
         jobs = *value;
     }
-    return RunResults(files, std::max(jobs, 1));
+    double ndfHours = 24;
+    if (const auto failed = readNdf(parser, options, ndfHours))
+        return *failed;
+    return RunResults(files, std::max(jobs, 1), ndfHours);
 }
 
 int sensitivity(const QCommandLineParser& parser, const Options& options, QStringList files)
@@ -184,6 +264,10 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
         return usageError(QStringLiteral("--jobs applies to results only."));
     if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
         return *refused;
+    if (const auto refused = refuseOptions(parser, options.leakageOnly(), "leakage"))
+        return *refused;
+    if (parser.isSet(options.ndf))
+        return usageError(QStringLiteral("--ndf applies to results and leakage only."));
     if (files.size() != 1)
         return usageError(QStringLiteral("sensitivity needs exactly one FILE.zmd."));
     SensitivityOptions run;
@@ -205,6 +289,7 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
     run.rangesFile = parser.value(options.ranges);
     if (parser.isSet(options.ranges) && run.rangesFile.isEmpty())
         return usageError(QStringLiteral("--ranges needs a file name."));
+    run.ranking = parser.isSet(options.ranking);
     return RunSensitivity(run);
 }
 
@@ -212,8 +297,10 @@ int steps(const QCommandLineParser& parser, const Options& options, const QStrin
 {
     if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
         return *refused;
-    for (const QCommandLineOption* option :
-         {&options.jobs, &options.record, &options.seed, &options.ranges}) {
+    std::vector<const QCommandLineOption*> others = options.leakageOnly();
+    others.insert(others.end(), {&options.jobs, &options.record, &options.seed, &options.ranges,
+                                 &options.ranking, &options.ndf});
+    for (const QCommandLineOption* option : others) {
         if (parser.isSet(*option))
             return usageError(
                 QStringLiteral("--%1 does not apply to steps.").arg(option->names().constFirst()));
@@ -273,6 +360,12 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
                           "results "
                           "or sensitivity"))
         return *refused;
+    if (const auto refused = refuseOptions(parser, {&options.ranking}, "sensitivity"))
+        return *refused;
+    if (const auto refused = refuseOptions(parser, options.leakageOnly(), "leakage"))
+        return *refused;
+    if (parser.isSet(options.ndf))
+        return usageError(QStringLiteral("--ndf applies to results and leakage only."));
     if (files.size() < 2)
         return usageError(QStringLiteral("import needs ZONE.zmd and at least one LOGGER file."));
     ImportArguments run;
@@ -311,15 +404,65 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
     return RunImport(run);
 }
 
+int leakage(const QCommandLineParser& parser, const Options& options, const QStringList& files)
+{
+    if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
+        return *refused;
+    if (const auto refused = refuseOptions(parser, {&options.jobs}, "results"))
+        return *refused;
+    if (const auto refused = refuseOptions(
+            parser, {&options.record, &options.seed, &options.ranges, &options.ranking},
+            "sensitivity"))
+        return *refused;
+    if (files.isEmpty())
+        return usageError(QStringLiteral("leakage needs at least one FILE.zmd."));
+    LeakageOptions run;
+    run.files = files;
+    if (parser.isSet(options.by)) {
+        const QString by = parser.value(options.by);
+        if (by == QLatin1String("day"))
+            run.by = LeakageTable::Day;
+        else if (by == QLatin1String("month"))
+            run.by = LeakageTable::Month;
+        else if (by == QLatin1String("year"))
+            run.by = LeakageTable::Year;
+        else
+            return usageError(QStringLiteral("--by needs day, month or year."));
+    }
+    if (const auto failed = readNdf(parser, options, run.settings.NdfHours))
+        return *failed;
+    if (parser.isSet(options.privatePipe)) {
+        const auto value = readAmount(parser, options.privatePipe, true);
+        if (!value)
+            return usageError(QStringLiteral("--private-pipe-km needs a length in km, 0 or more."));
+        run.settings.PrivatePipeKm = *value;
+    }
+    if (parser.isSet(options.unitCost)) {
+        const auto value = readAmount(parser, options.unitCost, true);
+        if (!value)
+            return usageError(QStringLiteral("--unit-cost needs a cost per m3, 0 or more."));
+        run.settings.UnitCost = *value;
+    }
+    if (parser.isSet(options.currency)) {
+        if (!run.settings.UnitCost)
+            return usageError(QStringLiteral("--currency needs --unit-cost."));
+        run.settings.Currency = parser.value(options.currency);
+    }
+    return RunLeakage(run);
+}
+
 int dispatch(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const Options options;
-    parser.addOptions({options.jobs, options.record, options.seed, options.ranges, options.inlet,
-                       options.outlet, options.pressure, options.flowUnit, options.pressureUnit,
-                       options.night, options.average, options.aznp, options.monthFirst,
-                       options.dryRun, options.help});
+    parser.addOptions({options.jobs,       options.record,   options.seed,
+                       options.ranges,     options.inlet,    options.outlet,
+                       options.pressure,   options.flowUnit, options.pressureUnit,
+                       options.night,      options.average,  options.aznp,
+                       options.monthFirst, options.dryRun,   options.ranking,
+                       options.by,         options.ndf,      options.privatePipe,
+                       options.unitCost,   options.currency, options.help});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(options.help)) {
@@ -340,6 +483,8 @@ int dispatch(const QStringList& arguments)
         return steps(parser, options, positional);
     if (command == QLatin1String("import"))
         return importNights(parser, options, positional);
+    if (command == QLatin1String("leakage"))
+        return leakage(parser, options, positional);
     return usageError(QStringLiteral("unknown command '%1'.").arg(command));
 }
 

@@ -3,6 +3,7 @@
 #include "uBatchCsv.h"
 #include "uBatchOutput.h"
 
+#include "analysis/uLeakage.h"
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
@@ -25,7 +26,8 @@ namespace {
 
 const char* const header = "file,record,reference,date,aznp,measured_min_nf,mains_length,"
                            "connections,properties,population,background_losses,"
-                           "normal_night_use,expected_nf,excess_nf,espb\n";
+                           "normal_night_use,expected_nf,excess_nf,espb,ndf_b,ndf_x,"
+                           "daily_leakage_m3\n";
 
 // Each record's line from the reference on, in pieces of about 64 KiB. The file and the
 // record number go in front only as the lines are written: a stretch of a large file read on
@@ -33,14 +35,16 @@ const char* const header = "file,record,reference,date,aznp,measured_min_nf,main
 class RecordLines : public ZoneRecordSink
 {
 public:
-    explicit RecordLines(const ZoneConstants& constants) : m_constants(constants) {}
+    RecordLines(const ZoneConstants& constants, double ndfHours)
+        : m_constants(constants), m_ndfHours(ndfHours)
+    {}
 
     void take(ZoneRec& record) override
     {
         CalcResults(record, m_constants);
         Piece& piece = pieceWithRoom(longestLine(record));
         char* const start = piece.bytes.get() + piece.size;
-        const char* const end = writeResults(start, record);
+        const char* const end = writeResults(start, record, m_ndfHours);
         piece.size += std::size_t(end - start);
         m_lengths.push_back(std::size_t(end - start));
     }
@@ -66,7 +70,7 @@ public:
 
 private:
     static constexpr std::size_t pieceSize = 64 * 1024;
-    static constexpr int numbersPerLine = 11;
+    static constexpr int numbersPerLine = 14;
 
     struct Piece
     {
@@ -90,7 +94,7 @@ private:
         return m_pieces.back();
     }
 
-    static char* writeResults(char* out, const ZoneRec& record)
+    static char* writeResults(char* out, const ZoneRec& record, double ndfHours)
     {
         out = WriteCsvField(out, record.NightFlowReference);
         *out++ = ',';
@@ -116,11 +120,29 @@ private:
             if (gap == NoValue::None)
                 out = WriteCsvNumber(out, value);
         }
+        return writeLeakage(out, record, ndfHours);
+    }
+
+    // The night-day factors and the day's leakage, from the setting: empty fields when the
+    // night's leakage has no real value.
+    static char* writeLeakage(char* out, const ZoneRec& record, double ndfHours)
+    {
+        const std::optional<NightLeakage> night = NightLeakageOf(record);
+        const NightDayFactors factors{ndfHours, ndfHours, false, NoFigure};
+        for (const double value : {factors.Background, factors.Burst}) {
+            *out++ = ',';
+            if (night)
+                out = WriteCsvNumber(out, value);
+        }
+        *out++ = ',';
+        if (night)
+            out = WriteCsvNumber(out, DailyLeakage(*night, factors));
         *out++ = '\n';
         return out;
     }
 
     const ZoneConstants m_constants;
+    const double m_ndfHours;
     std::vector<Piece> m_pieces;
     std::vector<std::size_t> m_lengths;
 };
@@ -133,12 +155,12 @@ struct FileOutcome
     QString error;
 };
 
-FileOutcome processFile(const QString& fileName, int threads)
+FileOutcome processFile(const QString& fileName, int threads, double ndfHours)
 {
     FileOutcome outcome;
     try {
-        outcome.lines = ScanZoneFile(fileName, threads, [](const ZoneConstants& constants) {
-            return std::make_unique<RecordLines>(constants);
+        outcome.lines = ScanZoneFile(fileName, threads, [ndfHours](const ZoneConstants& constants) {
+            return std::make_unique<RecordLines>(constants, ndfHours);
         });
     } catch (const KorvaneError& error) {
         outcome.error = error.message();
@@ -171,9 +193,9 @@ bool report(const QString& fileName, const FileOutcome& outcome)
 class ParallelFiles
 {
 public:
-    ParallelFiles(const QStringList& files, int workers, int threadsPerFile)
+    ParallelFiles(const QStringList& files, int workers, int threadsPerFile, double ndfHours)
         : m_files(files), m_workerCount(workers), m_threadsPerFile(threadsPerFile),
-          m_ahead(2 * std::size_t(workers)), m_outcomes(files.size())
+          m_ndfHours(ndfHours), m_ahead(2 * std::size_t(workers)), m_outcomes(files.size())
     {}
 
     ~ParallelFiles()
@@ -214,7 +236,8 @@ private:
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_outcomes.size() || !waitForRoom(index))
                 return;
-            FileOutcome outcome = processFile(m_files[qsizetype(index)], m_threadsPerFile);
+            FileOutcome outcome =
+                processFile(m_files[qsizetype(index)], m_threadsPerFile, m_ndfHours);
             {
                 const std::lock_guard lock(m_mutex);
                 m_outcomes[index] = std::move(outcome);
@@ -248,6 +271,7 @@ private:
     const QStringList& m_files;
     const int m_workerCount;
     const int m_threadsPerFile;
+    const double m_ndfHours;
     const std::size_t m_ahead;
     std::vector<std::optional<FileOutcome>> m_outcomes;
     std::atomic<std::size_t> m_next{0};
@@ -260,17 +284,17 @@ private:
 
 } // namespace
 
-int RunResults(const QStringList& files, int jobs)
+int RunResults(const QStringList& files, int jobs, double ndfHours)
 {
     WriteOut(header);
     const int workerCount = std::min<qsizetype>(jobs, files.size());
     if (workerCount > 1) {
-        ParallelFiles parallel(files, workerCount, jobs / workerCount);
+        ParallelFiles parallel(files, workerCount, jobs / workerCount, ndfHours);
         if (parallel.start())
             return parallel.reportAll() ? 0 : 1;
     }
     bool allRead = true;
     for (const QString& file : files)
-        allRead = report(file, processFile(file, jobs)) && allRead;
+        allRead = report(file, processFile(file, jobs, ndfHours)) && allRead;
     return allRead ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "model/uValueText.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr std::array<const char*, 3> percentileKeys = {"p10,", "p50,", "p90,"};
+constexpr std::array<const char*, 5> percentileKeys = {"p10,", "p50,", "p90,", "p2.5,", "p97.5,"};
 
 // Reads 16 lines of min,best,max; the texts are kept as written, to be read as the window reads
 // its cells. Trailing empty lines are ignored.
@@ -66,13 +67,20 @@ public:
     void StdDevText(const QString& text) override { stdDev = text; }
     void PercentileTexts(const QString& p10, const QString& p50, const QString& p90) override
     {
-        percentiles = {p10, p50, p90};
+        percentiles[0] = p10;
+        percentiles[1] = p50;
+        percentiles[2] = p90;
+    }
+    void LimitTexts(const QString& p2_5, const QString& p97_5) override
+    {
+        percentiles[3] = p2_5;
+        percentiles[4] = p97_5;
     }
 
     std::string points;
     QString mean;
     QString stdDev;
-    std::array<QString, 3> percentiles;
+    std::array<QString, percentileKeys.size()> percentiles;
 };
 
 std::string rangeLines(const RangeTable& ranges)
@@ -91,11 +99,31 @@ std::string rangeLines(const RangeTable& ranges)
     return out;
 }
 
-std::string runOutput(const RangeTable& ranges, double espb, std::uint64_t seed)
+// The ranking as CSV input,share, the shares in percent with one decimal; a note on standard
+// error when there is none.
+std::string rankingOutput(const SensitivityResult& result)
+{
+    std::string out = "input,share\n";
+    for (const InputShare& share : result.Ranking) {
+        AppendCsvField(out, SensitivityRowLabel(share.Row));
+        out += ',';
+        AppendCsvField(out, FixedText(1, share.Share));
+        out += '\n';
+    }
+    if (result.Ranking.empty())
+        WriteError(result.ValidTrials == 0
+                       ? QStringLiteral("No ranking: no trial is valid.")
+                       : QStringLiteral("No ranking: the burst count is the same in every trial."));
+    return out;
+}
+
+std::string runOutput(const RangeTable& ranges, double espb, std::uint64_t seed, bool ranking)
 {
     CsvHost host;
     StandardRandom random(seed);
     const SensitivityResult result = CalcValues(TextVariableTable(ranges), espb, host, random);
+    if (ranking)
+        return rankingOutput(result);
 
     std::string out = rangeLines(ranges);
     if (result.ValidTrials > 0) {
@@ -169,7 +197,8 @@ int RunSensitivity(const SensitivityOptions& options)
         const RangeTable ranges = options.rangesFile.isEmpty()
                                       ? defaultRanges(record, zone.Constants, options)
                                       : readRangesFile(options.rangesFile);
-        WriteOut(runOutput(ranges, record.ESPB, options.seed ? *options.seed : ClockSeed()));
+        WriteOut(runOutput(ranges, record.ESPB, options.seed ? *options.seed : ClockSeed(),
+                           options.ranking));
     } catch (const KorvaneError& error) {
         WriteError(messageOf(error, options));
         return 1;

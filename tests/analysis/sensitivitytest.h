@@ -39,12 +39,18 @@ public:
         percentiles = {p10, p50, p90};
         events.append(QStringLiteral("percentiles"));
     }
+    void LimitTexts(const QString& p2_5, const QString& p97_5) override
+    {
+        limits = {p2_5, p97_5};
+        events.append(QStringLiteral("limits"));
+    }
 
     QList<int> progress;
     QList<::CurvePoint> points;
     QString mean;
     QString stdDev;
     QStringList percentiles; // P10, P50, P90
+    QStringList limits;      // P2.5, P97.5
     QStringList events;
 };
 

@@ -124,6 +124,7 @@ private slots:
         QCOMPARE(host.mean, QStringLiteral("12.4"));
         QCOMPARE(host.stdDev, QStringLiteral("0.0"));
         QCOMPARE(host.percentiles, QStringList(3, QStringLiteral("12.4")));
+        QCOMPARE(host.limits, QStringList(2, QStringLiteral("12.4")));
         QCOMPARE(host.progress, allProgress());
         QCOMPARE(host.points.size(), SensitivityCurvePoints);
         for (int q = 1; q <= SensitivityCurvePoints; ++q) {
@@ -143,7 +144,8 @@ private slots:
             expected << "point";
         expected << "mean"
                  << "sd"
-                 << "percentiles";
+                 << "percentiles"
+                 << "limits";
         QCOMPARE(host.events, expected);
     }
 
@@ -256,7 +258,8 @@ private slots:
         QCOMPARE(result.ValidTrials, 0);
         QCOMPARE(host.progress, allProgress());
         QVERIFY(host.points.isEmpty());
-        QVERIFY(host.mean.isEmpty() && host.stdDev.isEmpty() && host.percentiles.isEmpty());
+        QVERIFY(host.mean.isEmpty() && host.stdDev.isEmpty() && host.percentiles.isEmpty() &&
+                host.limits.isEmpty());
         QCOMPARE(host.events.size(), 10);
     }
 

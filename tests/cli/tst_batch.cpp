@@ -1,3 +1,4 @@
+#include "analysis/uSensitivity.h"
 #include "batchprocess.h"
 #include "bench/ZoneGenerator.h"
 #include "model/uCalc.h"
@@ -5,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 #include <sys/stat.h>
 
 // korvane-batch, run as a process.
@@ -83,14 +85,18 @@ private slots:
                                       ShortestText(record.NormNightUse),
                                       ShortestText(record.ExpectNF),
                                       ShortestText(record.ExcessNF),
-                                      ShortestText(record.ESPB)};
+                                      ShortestText(record.ESPB),
+                                      "24",
+                                      "24",
+                                      ShortestText((30 - 5.3) * 24)};
         QCOMPARE(outcome.lines[1], expected.join(u','));
-        QVERIFY(outcome.lines[1].section(u',', -1).startsWith("12.391"));
+        QVERIFY(outcome.lines[1].section(u',', -4, -4).startsWith("12.391"));
 
         // The second record's reference holds a comma and quotes; its burst count is 0.
         QVERIFY2(outcome.lines[2].startsWith(file + ",2,\"Night \"\"B\"\", low\",02/03/2021,0,"),
                  qPrintable(outcome.lines[2]));
-        QVERIFY(outcome.lines[2].endsWith(",0"));
+        QVERIFY(outcome.lines[2].section(u',', -4, -2) == QStringLiteral("0,24,24"));
+        QVERIFY(std::fabs(outcome.lines[2].section(u',', -1).toDouble() - 284.16) < 1e-12);
     }
 
     void unreadableFileAmongGoodOnes()
@@ -150,8 +156,8 @@ private slots:
         const BatchOutcome outcome = batch({"results", file});
         QCOMPARE(outcome.exitCode, 0);
         const QStringList fields = outcome.lines[1].split(u',');
-        QCOMPARE(fields.size(), 15);
-        QCOMPARE(fields.mid(10), (QStringList{"", "5.3", "", "", "0"}));
+        QCOMPARE(fields.size(), 18);
+        QCOMPARE(fields.mid(10), (QStringList{"", "5.3", "", "", "0", "", "", ""}));
     }
 
     void jobsKeepTheOrderOfTheFiles()
@@ -201,12 +207,12 @@ private slots:
         const BatchOutcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
                                             fixture("fixed_ranges.csv"), "--seed", "3"});
         QCOMPARE(outcome.exitCode, 0);
-        QCOMPARE(outcome.lines.size(), 16 + 7 + 100);
+        QCOMPARE(outcome.lines.size(), 16 + 9 + 100);
         QCOMPARE(outcome.lines[0], QStringLiteral("range,1,Mains Loss Coeff.,40,40,40"));
         QCOMPARE(outcome.lines[15], QStringLiteral("range,16,Metered Use,1.2,1.2,1.2"));
-        QCOMPARE(outcome.lines.mid(16, 7),
+        QCOMPARE(outcome.lines.mid(16, 9),
                  (QStringList{"mean,12.4", "sd,0.0", "p10,12.4", "p50,12.4", "p90,12.4",
-                              "valid,50000", "bin_range,25"}));
+                              "p2.5,12.4", "p97.5,12.4", "valid,50000", "bin_range,25"}));
         const QStringList points = linesStartingWith(outcome.lines, "point,");
         QCOMPARE(points.size(), 100);
         for (int q = 1; q <= 100; ++q) {
@@ -223,7 +229,7 @@ private slots:
         const BatchOutcome second = batch(QStringList(arguments) << "12345");
         const BatchOutcome other = batch(QStringList(arguments) << "12346");
         QCOMPARE(first.exitCode, 0);
-        QCOMPARE(first.lines.size(), 123);
+        QCOMPARE(first.lines.size(), 125);
         QCOMPARE(second.lines, first.lines);
         QVERIFY(other.lines != first.lines);
     }
@@ -244,17 +250,63 @@ private slots:
         QCOMPARE(outcome.lines.mid(0, 16), expected);
         QVERIFY(outcome.lines[16].startsWith(QStringLiteral("mean,")));
         QVERIFY(outcome.lines[17].startsWith(QStringLiteral("sd,")));
-        // The percentiles follow the standard deviation, in increasing order, around the mean.
-        double previous = -1;
-        for (int i = 0; i < 3; ++i) {
+        // The percentiles follow the standard deviation, then the 95 % limits; in increasing
+        // order they lie around the mean.
+        const QStringList keys = {"p10", "p50", "p90", "p2.5", "p97.5"};
+        std::map<double, QString> byValue;
+        for (int i = 0; i < keys.size(); ++i) {
             const QStringList fields = outcome.lines[18 + i].split(u',');
-            QCOMPARE(fields[0], QStringLiteral("p%1").arg(10 + 40 * i));
+            QCOMPARE(fields[0], keys[i]);
             const double value = fields[1].toDouble();
-            QVERIFY2(value >= previous && value > 5 && value < 20, qPrintable(fields[1]));
-            previous = value;
+            QVERIFY2(value > 5 && value < 20, qPrintable(fields[1]));
+            byValue[value] = fields[0];
         }
-        QCOMPARE(outcome.lines[21], QStringLiteral("valid,50000"));
-        QCOMPARE(outcome.lines[22], QStringLiteral("bin_range,25"));
+        QCOMPARE(byValue.size(), std::size_t(5));
+        QStringList increasing;
+        for (const auto& entry : byValue)
+            increasing << entry.second;
+        QCOMPARE(increasing, (QStringList{"p2.5", "p10", "p50", "p90", "p97.5"}));
+        QCOMPARE(outcome.lines[23], QStringLiteral("valid,50000"));
+        QCOMPARE(outcome.lines[24], QStringLiteral("bin_range,25"));
+    }
+
+    // The measured night flow moves the burst count most in the window's ranges; every input
+    // has a line, the shares in decreasing order adding up to 100 %.
+    void rankingOfTheInputs()
+    {
+        const BatchOutcome outcome =
+            batch({"sensitivity", fixture("worked.zmd"), "--seed", "4", "--ranking"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines.size(), 1 + 16);
+        QCOMPARE(outcome.lines[0], QStringLiteral("input,share"));
+        QVERIFY2(outcome.lines[1].startsWith("Measured Min NF,"), qPrintable(outcome.lines[1]));
+        double total = 0;
+        double previous = 100;
+        QStringList inputs;
+        for (const QString& line : outcome.lines.mid(1)) {
+            const double share = line.section(u',', -1).toDouble();
+            QVERIFY(share <= previous);
+            QCOMPARE(line.section(u',', -1).section(u'.', 1).size(), 1); // one decimal
+            previous = share;
+            total += share;
+            inputs << line.section(u',', 0, -2);
+        }
+        QVERIFY(std::fabs(total - 100) < 0.1 * 16);
+        inputs.sort();
+        QStringList labels;
+        for (int row = 1; row <= 16; ++row)
+            labels << SensitivityRowLabel(row);
+        labels.sort();
+        QCOMPARE(inputs, labels);
+    }
+
+    void noRankingWithoutSpread()
+    {
+        const BatchOutcome outcome = batch({"sensitivity", fixture("worked.zmd"), "--ranges",
+                                            fixture("fixed_ranges.csv"), "--ranking"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines, QStringList{"input,share"});
+        QVERIFY(outcome.error.contains("No ranking"));
     }
 
     void noValidTrial()
@@ -316,6 +368,7 @@ private slots:
         QTest::newRow("option of the other command")
             << QStringList{"results", "--seed", "1", "a.zmd"};
         QTest::newRow("missing option value") << QStringList{"sensitivity", "a.zmd", "--ranges"};
+        QTest::newRow("ranking for results") << QStringList{"results", "--ranking", "a.zmd"};
     }
     void usageErrors()
     {
@@ -331,17 +384,18 @@ private slots:
         const BatchOutcome outcome = batch({"--help"});
         QCOMPARE(outcome.exitCode, 0);
         const QString text = outcome.lines.join(u'\n');
-        QVERIFY(text.contains("korvane-batch results [--jobs N] FILE.zmd..."));
+        QVERIFY(text.contains("korvane-batch results [--jobs N] [--ndf HOURS] FILE.zmd..."));
         QVERIFY(text.contains(
             "korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]"));
         QVERIFY(text.contains("sd,TEXT, p10,TEXT,"));
+        QVERIFY(text.contains("p90,TEXT, p2.5,TEXT, p97.5,TEXT,"));
     }
 };
 
 const QString TestBatch::header =
     QStringLiteral("file,record,reference,date,aznp,measured_min_nf,mains_length,connections,"
                    "properties,population,background_losses,normal_night_use,expected_nf,"
-                   "excess_nf,espb");
+                   "excess_nf,espb,ndf_b,ndf_x,daily_leakage_m3");
 
 QTEST_GUILESS_MAIN(TestBatch)
 #include "tst_batch.moc"

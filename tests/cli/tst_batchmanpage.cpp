@@ -55,8 +55,17 @@ private slots:
         QTest::newRow("commands") << matches(m_help, QStringLiteral("korvane-batch ([a-z]+) "), 1)
                                   << ".B %1\n";
         const QString columns =
-            matches(m_help, QStringLiteral("one line per record:\\s*([a-z_,\\s]+)"), 1).value(0);
-        QTest::newRow("columns") << matches(columns, QStringLiteral("[a-z_]+")) << ".B %1\n";
+            matches(m_help, QStringLiteral("one line per record:\\s*([a-z_0-9,\\s]+)"), 1).value(0);
+        QTest::newRow("columns") << matches(columns, QStringLiteral("[a-z_0-9]+")) << ".B %1\n";
+        const QString periodColumns =
+            matches(m_help, QStringLiteral("month of each file:\\s*([a-z_0-9,\\s]+)"), 1).value(0);
+        QTest::newRow("leakage columns")
+            << matches(periodColumns, QStringLiteral("[a-z_0-9]+")) << ".B %1\n";
+        const QString dayColumns =
+            matches(m_help, QStringLiteral("one line per day[^:]*:\\s*([a-z_0-9,\\s]+)"), 1)
+                .value(0);
+        QTest::newRow("leakage day columns")
+            << matches(dayColumns, QStringLiteral("[a-z_0-9]+")) << ".B %1\n";
         const QString stepColumns =
             matches(m_help, QStringLiteral("one line per step[^:]*:\\s*([a-z_,]+)"), 1).value(0);
         QTest::newRow("step columns")
@@ -66,9 +75,9 @@ private slots:
         QTest::newRow("night columns")
             << matches(nightColumns, QStringLiteral("[a-z_]+")) << ".B %1\n";
         // The sensitivity lines, named by their first field: "range,ROW,...", "mean,TEXT",
-        // "p10,TEXT".
+        // "p10,TEXT", "p2.5,TEXT".
         QTest::newRow("line kinds")
-            << matches(m_help, QStringLiteral("\\b([a-z_][a-z_0-9]*),[A-Z]"), 1) << ".BI %1,";
+            << matches(m_help, QStringLiteral("\\b([a-z_][a-z_0-9.]*),[A-Z]"), 1) << ".BI %1,";
         const QString exitStatus = m_help.section(QStringLiteral("Exit status:"), 1);
         QTest::newRow("exit statuses")
             << matches(exitStatus, QStringLiteral("\\b\\d\\b")) << ".B %1\n";

@@ -1,0 +1,106 @@
+// Feeds arbitrary zone data files to the leakage volumes and their totals, with hourly pressures
+// made up from each record (some hours missing, some days short or long). Whatever the records
+// hold, every record must be in a day or left out, the days must follow each other, the totals
+// must count every day once, and no figure may be NaN.
+
+#include "analysis/uLeakageTotals.h"
+#include "model/uCalc.h"
+#include "model/uErrors.h"
+#include "model/uGlobals.h"
+#include "zonefile/uZoneFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// A day of pressures for each record with a readable date, shaped by the record's own figures.
+std::vector<HourlyPressureDay> madeUpPressures(const Zone& zone)
+{
+    std::vector<HourlyPressureDay> days;
+    int index = 0;
+    for (const auto& record : zone.Records) {
+        ++index;
+        HourlyPressureDay day;
+        day.Date = QDate::fromString(record->MeasureDate, QStringLiteral("d/M/yyyy"));
+        day.Hours = 23 + index % 3;
+        for (int hour = 0; hour < day.Hours + index % 2; ++hour) {
+            const bool missing = (hour * 7 + index) % 11 == 0;
+            day.HourlyMeans.push_back(missing ? NoFigure
+                                              : record->AZNP * (1 - 0.02 * hour) -
+                                                    record->MeasuredMinNF * (index % 4 == 0));
+        }
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
+void checkLeakage(const Zone& zone, const std::vector<HourlyPressureDay>& pressures)
+{
+    LeakageSettings settings;
+    settings.UnitCost = 1.5;
+    settings.PrivatePipeKm = 2;
+    const LeakageSeries series = BuildLeakageSeries(zone, pressures, settings, u"/");
+    int records = 0;
+    for (std::size_t i = 0; i < series.Days.size(); ++i) {
+        const LeakageDay& day = series.Days[i];
+        records += day.Records;
+        if (i > 0 && series.Days[i - 1].Date.daysTo(day.Date) != 1)
+            fail("the days do not follow each other");
+        if ((day.Kind == LeakageDayKind::Filled) != (day.Records == 0))
+            fail("a filled day with records, or a recorded day without");
+        if (std::isnan(day.Volume) || std::isnan(day.RealLoss) || std::isnan(day.NdfX))
+            fail("a day's figure is NaN");
+        if (!(day.Volume >= 0))
+            fail("a negative volume");
+    }
+    if (records + series.RecordsLeftOut != zone.RecordCount())
+        fail("records were lost or counted twice");
+    if (!series.Days.empty() &&
+        (series.Days.front().Records == 0 || series.Days.back().Records == 0))
+        fail("a filled day before the first record or after the last");
+
+    for (const LeakagePeriod period : {LeakagePeriod::Month, LeakagePeriod::Year}) {
+        const std::vector<LeakageTotal> totals = LeakageTotals(series, period, settings);
+        std::size_t days = 0;
+        for (const LeakageTotal& total : totals) {
+            days += std::size_t(total.Days());
+            if (std::isnan(total.VolumeM3) || std::isnan(total.CarlLitresPerDay) ||
+                std::isnan(total.Pressure) || (total.Value && std::isnan(*total.Value)))
+                fail("a total is NaN");
+        }
+        if (days != series.Days.size())
+            fail("the totals do not count every day once");
+        CheckIliRange(totals).Warnings();
+    }
+    if (!series.Days.empty()) {
+        const double volume = BurstLostVolume(series, series.Days.front().Date, QDate(), 1.0);
+        if (std::isnan(volume))
+            fail("a burst volume is NaN");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Zone zone;
+    try {
+        zone = ParseZone(QByteArrayView(data, qsizetype(size)), QStringLiteral("fuzz.zmd"));
+    } catch (const KorvaneError&) {
+        return 0;
+    }
+    for (const auto& record : zone.Records)
+        CalcResults(*record, zone.Constants);
+    checkLeakage(zone, {});
+    checkLeakage(zone, madeUpPressures(zone));
+    return 0;
+}
