@@ -92,7 +92,9 @@ void checkReadings(Connection& connection, const std::vector<WorkbookImport>& im
                 state.nextSequence = 0;
             }
             if (chunk.sequence != state.nextSequence++)
-                row.fail("sequence", QStringLiteral("skips a chunk of import %1").arg(id));
+                failDamaged(fileName, QStringLiteral("a chunk of the logger readings of channel "
+                                                     "%1 is missing")
+                                          .arg(chunk.channel + 1));
             DecodeChunk(chunk, fileName);
             chunk.data.clear();
             state.places.push_back(std::move(chunk));

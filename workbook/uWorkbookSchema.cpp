@@ -160,15 +160,17 @@ std::uint32_t bigEndian32(const QByteArray& bytes, qsizetype at)
 }
 
 // A file cut short loses pages that its header still counts; SQLite would read them as zeros.
-void checkNotCutShort(const QString& fileName)
+void checkNotCutShort(const QString& path, const QString& fileName)
 {
-    const QByteArray header = fileStart(fileName, SqliteHeaderSize);
+    const QByteArray header = fileStart(path, SqliteHeaderSize);
     if (header.size() < SqliteHeaderSize)
         failDamaged(fileName, QStringLiteral("it is cut short"));
     const auto* b = reinterpret_cast<const unsigned char*>(header.constData());
     qint64 pageSize = qint64(b[16]) << 8 | b[17];
     if (pageSize == 1)
         pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        failDamaged(fileName, QStringLiteral("its header gives no valid page size"));
     const std::uint32_t changeCounter = bigEndian32(header, 24);
     const std::uint32_t pages = bigEndian32(header, 28);
     const std::uint32_t validFor = bigEndian32(header, 92);
@@ -176,7 +178,7 @@ void checkNotCutShort(const QString& fileName)
     if (pages == 0 || changeCounter != validFor)
         return;
     const qint64 expected = qint64(pages) * pageSize;
-    const qint64 size = QFileInfo(fileName).size();
+    const qint64 size = QFileInfo(path).size();
     if (size < expected) {
         failDamaged(fileName,
                     QStringLiteral("it is cut short (%1 bytes of %2)").arg(size).arg(expected));
@@ -235,10 +237,15 @@ QStringList WorkbookTables()
     return names;
 }
 
+void PrepareEmptyDatabase(Connection& connection)
+{
+    // The pages of deleted rows, such as a removed import's readings, go back to the system
+    // at the end of each save.
+    connection.run(QStringLiteral("PRAGMA auto_vacuum = FULL"));
+}
+
 void CreateSchema(Connection& connection)
 {
-    // Deleting an import gives its pages back to the system when the save ends.
-    connection.run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
     connection.run(QStringLiteral("PRAGMA application_id = %1").arg(WorkbookApplicationId));
     connection.run(QStringLiteral("PRAGMA user_version = %1").arg(WorkbookSchemaVersion));
     for (const auto& [name, sql] : SchemaObjects)
@@ -248,10 +255,15 @@ void CreateSchema(Connection& connection)
 void CheckSchema(Connection& connection)
 {
     const QString& fileName = connection.fileName();
-    // The first read of the file: a journal that a killed save left is rolled back here.
+    // A save that was killed may leave the file shorter than its header says, with a journal
+    // that restores it; SQLite rolls the journal back on the first read.
+    const bool journal = QFileInfo::exists(connection.path() + QStringLiteral("-journal"));
+    if (!journal)
+        checkNotCutShort(connection.path(), fileName);
     const QVariant id = connection.value(QStringLiteral("PRAGMA application_id"));
     const QVariant version = connection.value(QStringLiteral("PRAGMA user_version"));
-    checkNotCutShort(fileName);
+    if (journal)
+        checkNotCutShort(connection.path(), fileName);
     if (id.toLongLong() != WorkbookApplicationId)
         failNotKorvane(fileName, QStringLiteral("it is an SQLite database of another program"));
     if (version.toLongLong() > WorkbookSchemaVersion) {

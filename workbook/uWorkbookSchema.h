@@ -29,6 +29,9 @@ FileStart InspectFile(const QString& fileName);
 // FileStart::Sqlite), as a workbook reader sees it.
 [[noreturn]] void FailNotSqlite(const QString& fileName, FileStart start);
 
+// Sets how an empty database gives back the room of deleted rows: outside a transaction.
+void PrepareEmptyDatabase(Connection& connection);
+
 // Creates the tables of the present schema in an empty database and marks it as Korvane's.
 void CreateSchema(Connection& connection);
 

@@ -75,8 +75,8 @@ void failDamaged(const QString& fileName, const QString& why)
 }
 
 Connection::Connection(const QString& fileName, Access access, const QString& shownAs)
-    : m_name(uniqueConnectionName()), m_fileName(shownAs.isEmpty() ? fileName : shownAs),
-      m_access(access)
+    : m_name(uniqueConnectionName()), m_path(fileName),
+      m_fileName(shownAs.isEmpty() ? fileName : shownAs), m_access(access)
 {
     if (!QCoreApplication::instance()) {
         throw FileError(QStringLiteral("Cannot open \"%1\": Qt SQL needs a QCoreApplication to "

@@ -34,6 +34,8 @@ public:
 
     // The file as messages name it.
     const QString& fileName() const { return m_fileName; }
+    // The file opened.
+    const QString& path() const { return m_path; }
     Access access() const { return m_access; }
     QSqlDatabase& database() { return m_database; }
 
@@ -55,6 +57,7 @@ public:
 
 private:
     QString m_name;
+    QString m_path;
     QString m_fileName;
     Access m_access;
     QSqlDatabase m_database;

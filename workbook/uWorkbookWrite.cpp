@@ -133,6 +133,7 @@ void createWorkbook(const Zone& zone, const WorkbookData& data, const QString& f
                     const QString& target)
 {
     Connection connection(fileName, Connection::Access::Write, target);
+    PrepareEmptyDatabase(connection);
     const AttachedSources sources(connection, data, target);
     WriteTransaction transaction(connection);
     CreateSchema(connection);

@@ -22,6 +22,17 @@ QVariant realValue(double value)
     return std::isnan(value) ? QVariant(QMetaType::fromType<double>()) : QVariant(value);
 }
 
+// Qt SQL binds a null QString as NULL: an empty text is bound as one.
+QVariant bindable(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+template <class Value>
+QVariant bindable(const Value& value)
+{
+    return QVariant(value);
+}
+
 // A prepared statement run once for each row, with its values bound in order.
 class Inserter
 {
@@ -34,7 +45,7 @@ public:
     void row(const Values&... values)
     {
         int at = 0;
-        (m_query.bindValue(at++, QVariant(values)), ...);
+        (m_query.bindValue(at++, bindable(values)), ...);
         m_connection.exec(m_query);
     }
 
@@ -211,12 +222,9 @@ void writeImports(Connection& connection, const WorkbookData& data,
     std::set<std::int64_t> kept;
     for (const WorkbookImport& import : data.imports)
         kept.insert(import.id);
-    bool deleted = false;
     for (const auto& [id, rows] : stored) {
-        if (!kept.contains(id)) {
+        if (!kept.contains(id))
             deleteRows(connection, id, true);
-            deleted = true;
-        }
     }
     for (const WorkbookImport& import : data.imports) {
         const auto there = stored.find(import.id);
@@ -225,10 +233,8 @@ void writeImports(Connection& connection, const WorkbookData& data,
         if (there != stored.end() && readingsThere &&
             there->second.contentHash == ImportContentHash(import))
             continue;
-        if (there != stored.end()) {
+        if (there != stored.end())
             deleteRows(connection, import.id, !readingsThere);
-            deleted = deleted || !readingsThere;
-        }
         writeImportRows(connection, import);
         if (readingsThere)
             continue;
@@ -237,8 +243,6 @@ void writeImports(Connection& connection, const WorkbookData& data,
         else if (!import.readings.file.isEmpty())
             copyReadings(connection, import, sources);
     }
-    if (deleted)
-        connection.value(QStringLiteral("PRAGMA incremental_vacuum"));
 }
 
 [[noreturn]] void failUnfit(const QString& fileName, const QString& why)
