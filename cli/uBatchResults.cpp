@@ -6,6 +6,7 @@
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uZoneFile.h"
 
 #include <algorithm>
@@ -137,6 +138,14 @@ FileOutcome processFile(const QString& fileName, int threads)
 {
     FileOutcome outcome;
     try {
+        if (ZoneFileKindOf(fileName) == ZoneFileKind::Workbook) {
+            LoadedWorkbook workbook = LoadWorkbook(fileName);
+            auto lines = std::make_unique<RecordLines>(workbook.zone.Constants);
+            for (const auto& record : workbook.zone.Records)
+                lines->take(*record);
+            outcome.lines.push_back(std::move(lines));
+            return outcome;
+        }
         outcome.lines = ScanZoneFile(fileName, threads, [](const ZoneConstants& constants) {
             return std::make_unique<RecordLines>(constants);
         });

@@ -56,6 +56,7 @@ struct ImportChunks
     std::vector<ReadingChunk> places; // without their data
     int channel = -1;
     int nextSequence = 0;
+    bool damaged = false; // a chunk was found damaged already
 };
 
 // Every chunk of readings, decoded and checked against its row, and each import's chunks
@@ -72,38 +73,41 @@ void checkReadings(Connection& connection, const std::vector<WorkbookImport>& im
         "crc32, data FROM reading_chunks ORDER BY import_id, channel_index, sequence");
     const Row row(query, fileName, "reading_chunks");
     while (!problems.full() && connection.next(query)) {
+        ImportChunks* state = nullptr;
         try {
             const std::int64_t id = row.integer(0, "import_id");
             const auto found = byId.find(id);
             if (found == byId.end())
                 row.fail("import_id", QStringLiteral("names no import (%1)").arg(id));
-            ImportChunks& state = found->second;
+            state = &found->second;
             ReadingChunk chunk;
             chunk.channel =
-                int(row.integer(1, "channel_index", 0, qint64(state.import->channels.size()) - 1));
+                int(row.integer(1, "channel_index", 0, qint64(state->import->channels.size()) - 1));
             chunk.sequence = int(row.integer(2, "sequence", 0, INT32_MAX));
             chunk.firstClock = row.integer(3, "first_clock");
             chunk.lastClock = row.integer(4, "last_clock");
             chunk.count = int(row.integer(5, "reading_count", 1, MaxChunkReadings));
             chunk.checksum = std::uint32_t(row.integer(6, "crc32", 0, 0xFFFFFFFFll));
             chunk.data = row.blob(7, "data");
-            if (chunk.channel != state.channel) {
-                state.channel = chunk.channel;
-                state.nextSequence = 0;
+            if (chunk.channel != state->channel) {
+                state->channel = chunk.channel;
+                state->nextSequence = 0;
             }
-            if (chunk.sequence != state.nextSequence++)
+            if (chunk.sequence != state->nextSequence++)
                 failDamaged(fileName, QStringLiteral("a chunk of the logger readings of channel "
                                                      "%1 is missing")
                                           .arg(chunk.channel + 1));
             DecodeChunk(chunk, fileName);
             chunk.data.clear();
-            state.places.push_back(std::move(chunk));
+            state->places.push_back(std::move(chunk));
         } catch (const KorvaneError& error) {
             problems.add(error.message());
+            if (state)
+                state->damaged = true;
         }
     }
     for (const auto& [id, state] : byId) {
-        if (!problems.full() &&
+        if (!problems.full() && !state.damaged &&
             ReadingsFingerprint(state.places) != state.import->readings.fingerprint)
             problems.add(QStringLiteral("\"%1\" is damaged: the logger readings of import %2 "
                                         "are not all there")

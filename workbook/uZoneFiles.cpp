@@ -2,11 +2,35 @@
 
 #include "zonefile/uZoneFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Whether the file starts with the constants header, as a zone data file does, after a byte
+// order mark and blanks.
+bool startsAsZoneData(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray start = file.read(4096);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    return start.trimmed().startsWith("[Zone Constants]");
+}
+
+} // namespace
 
 ZoneFileKind ZoneFileKindOf(const QString& fileName)
 {
-    return IsSqliteFile(fileName) ? ZoneFileKind::Workbook : ZoneFileKind::ZoneData;
+    if (IsSqliteFile(fileName))
+        return ZoneFileKind::Workbook;
+    // A .kvz that is neither is refused as a workbook, which says why.
+    if (ZoneFileKindForName(fileName) == ZoneFileKind::Workbook && QFileInfo::exists(fileName) &&
+        !startsAsZoneData(fileName))
+        return ZoneFileKind::Workbook;
+    return ZoneFileKind::ZoneData;
 }
 
 std::optional<ZoneFileKind> ZoneFileKindForName(const QString& fileName)

@@ -10,8 +10,9 @@
 
 enum class ZoneFileKind { ZoneData, Workbook };
 
-// The kind `fileName` holds: a workbook when it starts as an SQLite database, else a zone data
-// file (whose reader then says whether it is one).
+// The kind `fileName` holds: a workbook when it starts as an SQLite database, or when it is
+// named .kvz and does not start as a zone data file; else a zone data file (whose reader then
+// says whether it is one).
 ZoneFileKind ZoneFileKindOf(const QString& fileName);
 
 // The kind that a file of this name is written as: a workbook for ".kvz" (in any case), a zone
