@@ -277,6 +277,28 @@ void WriteRows(Connection& connection, const Zone& zone, const WorkbookData& dat
 
 void CheckWritable(const Zone& zone, const WorkbookData& data, const QString& fileName)
 {
+    // SQLite keeps a NaN as NULL, which a number of the zone may not be: such a file would not
+    // open again.
+    const ZoneConstants& c = zone.Constants;
+    for (const double value :
+         {c.MainsLosses, c.ConnectionLosses, c.PropertyLosses, c.ActivePopulation, c.UnitNightUse,
+          c.BackgroundPCF, c.BurstPCF, c.UnitESPB}) {
+        if (std::isnan(value))
+            failUnfit(fileName, QStringLiteral("a zone constant is not a number"));
+    }
+    int position = 0;
+    for (const auto& record : zone.Records) {
+        ++position;
+        bool nan = std::isnan(record->AZNP) || std::isnan(record->MeasuredMinNF) ||
+                   std::isnan(record->MainsLength);
+        record->UnMetered.forEachRun(
+            [&](const UnmeteredRec& item, std::size_t) { nan = nan || std::isnan(item.Use); });
+        record->Metered.forEachRun(
+            [&](const MeteredRec& item, std::size_t) { nan = nan || std::isnan(item.Use); });
+        if (nan)
+            failUnfit(fileName,
+                      QStringLiteral("record %1 has a value that is not a number").arg(position));
+    }
     const int records = zone.RecordCount();
     for (const auto& [record, rows] : data.ranges) {
         if (record < 0 || record >= records)

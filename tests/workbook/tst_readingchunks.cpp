@@ -139,7 +139,8 @@ private slots:
                             std::round((22 * demand + noise(random)) * 100) / 100});
         }
         qint64 bytes = 0;
-        for (const ReadingChunk& chunk : chunker.finish()->chunks)
+        const auto chunks = chunker.finish();
+        for (const ReadingChunk& chunk : chunks->chunks)
             bytes += chunk.data.size();
         const double perReading = double(bytes) / count;
         qInfo("%.2f bytes a reading", perReading);

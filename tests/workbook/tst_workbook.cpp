@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <thread>
 
 using namespace workbooktest;
@@ -46,7 +47,7 @@ private slots:
 
     // SQLite keeps a whole-number double as an integer, so -0 reads back as 0, just as a zone
     // data file writes it as 0.000.
-    void negativeZeroReadsBackAsZero()
+    void oddNumbers()
     {
         Zone zone;
         zone.Records.push_back(NewBlankRecord());
@@ -55,6 +56,16 @@ private slots:
         const QString file = path(QStringLiteral("zero.kvz"));
         SaveWorkbook(zone, data, file);
         QCOMPARE(std::bit_cast<quint64>(LoadWorkbook(file).zone.Records[0]->AZNP), quint64(0));
+
+        // Infinities are kept; a NaN, which SQLite cannot keep, is refused before writing.
+        zone.Records[0]->AZNP = -std::numeric_limits<double>::infinity();
+        SaveWorkbook(zone, data, file);
+        QCOMPARE(LoadWorkbook(file).zone.Records[0]->AZNP, zone.Records[0]->AZNP);
+        zone.Records[0]->Metered.edit(0).Use = std::nan("");
+        QCOMPARE(failure([&] { SaveWorkbook(zone, data, file); }),
+                 QStringLiteral("Cannot write \"%1\": record 1 has a value that is not a number")
+                     .arg(file));
+        QCOMPARE(LoadWorkbook(file).zone.Records[0]->Metered[0].Use, 0.0);
     }
 
     // The readings that were in memory are in the file after the save, and read from there.
