@@ -5,6 +5,7 @@
 #include "workbooktest.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -90,7 +91,7 @@ int saveOf(const Zone& zone)
 }
 
 // The saving process: reads the file, then saves the next zones for ever, saying when each
-// save has ended.
+// save starts (once its zone is made) and when it has ended.
 int saveForever(const QString& file)
 {
     int n = saveOf(LoadWorkbook(file).zone);
@@ -99,13 +100,64 @@ int saveForever(const QString& file)
     for (;;) {
         ++n;
         WorkbookData data = dataOf(n);
-        SaveWorkbook(zoneOf(n), data, file);
+        const Zone zone = zoneOf(n);
+        std::printf("saving %d\n", n);
+        std::fflush(stdout);
+        SaveWorkbook(zone, data, file);
         std::printf("saved %d\n", n);
         std::fflush(stdout);
     }
 }
 
 } // namespace
+
+// Reads the saving process's lines as they come.
+class Saver
+{
+public:
+    explicit Saver(const QString& file)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--save-forever"), file});
+    }
+
+    // Waits for a line that starts with `start`; false when none comes.
+    bool waitFor(const QString& start)
+    {
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromLatin1(m_process.readLine()).trimmed();
+                take(line);
+                if (line.startsWith(start))
+                    return true;
+            }
+            if (!m_process.waitForReadyRead(60000))
+                return false;
+        }
+    }
+
+    // Kills the process; the last save that it said had ended.
+    int kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n'))
+            take(QString::fromLatin1(line).trimmed());
+        return m_lastSaved;
+    }
+
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+
+private:
+    void take(const QString& line)
+    {
+        if (line.startsWith(QStringLiteral("saved ")))
+            m_lastSaved = line.section(u' ', 1).toInt();
+    }
+
+    QProcess m_process;
+    int m_lastSaved = 0;
+};
 
 class TestWorkbookKill : public QObject
 {
@@ -131,26 +183,29 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("killed.kvz"));
         WorkbookData first = dataOf(1);
         SaveWorkbook(zoneOf(1), first, file);
+        // How long a save takes here: the kills are spread over as long again.
+        qint64 saveMs = 0;
+        {
+            Saver saver(file);
+            QVERIFY(saver.waitFor(QStringLiteral("saving")));
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY2(saver.waitFor(QStringLiteral("saved")), qPrintable(saver.errors()));
+            saveMs = std::max<qint64>(timer.elapsed(), 1);
+            saver.kill();
+        }
         QRandomGenerator random(20240401);
         const int kills = 100;
         int midSave = 0;
-        int lastSaved = 1;
+        int lastSaved = saveOf(LoadWorkbook(file).zone);
         for (int kill = 0; kill < kills; ++kill) {
-            QProcess saver;
-            saver.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--save-forever"), file});
-            QVERIFY(saver.waitForReadyRead(30000));
-            std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(120000)));
-            saver.kill();
-            QVERIFY(saver.waitForFinished(30000));
-            const QStringList lines =
-                QString::fromLatin1(saver.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-            QVERIFY2(!lines.isEmpty() && lines.first().startsWith(QStringLiteral("ready")),
-                     qPrintable(QString::fromLocal8Bit(saver.readAllStandardError())));
-            for (const QString& line : lines) {
-                if (line.startsWith(QStringLiteral("saved ")))
-                    lastSaved = line.section(u' ', 1).toInt();
-            }
+            Saver saver(file);
+            QVERIFY2(saver.waitFor(QStringLiteral("saving")), qPrintable(saver.errors()));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(random.bounded(quint32(saveMs * 1200))));
+            const int ended = saver.kill();
+            if (ended > 0)
+                lastSaved = ended;
             if (QFileInfo::exists(file + QStringLiteral("-journal")))
                 ++midSave;
 
@@ -163,9 +218,10 @@ private slots:
                 return;
             lastSaved = held;
         }
-        qInfo("%d kills, %d of them with a save's journal left beside the file; %d saves", kills,
-              midSave, lastSaved);
-        // Most kills land inside a save: it takes most of the saving process's time.
+        qInfo("%d kills over saves of about %lld ms, %d of them with a save's journal left beside "
+              "the file; %d saves",
+              kills, saveMs, midSave, lastSaved);
+        // Most kills fall within a save, which starts as the wait does and takes about as long.
         QVERIFY2(midSave >= kills / 10, qPrintable(QString::number(midSave)));
     }
 };
