@@ -28,7 +28,7 @@ struct DatedRecord
     NightLeakage night;
 };
 
-RecordFigures recordFigures(const DatedRecord& dated, const HourlyPressureDay* pressures,
+RecordFigures recordFigures(const DatedRecord& dated, const DayPressureProfile* pressures,
                             const ZoneConstants& constants, double ndfHours)
 {
     RecordFigures figures;
@@ -45,7 +45,7 @@ RecordFigures recordFigures(const DatedRecord& dated, const HourlyPressureDay* p
 // The day of the records of one date: the mean of their figures. The day counts as measured
 // only when every record's factors come from the day's pressures.
 LeakageDay recordDay(const std::vector<DatedRecord>& dated, std::size_t first, std::size_t end,
-                     const HourlyPressureDay* pressures, const ZoneConstants& constants,
+                     const DayPressureProfile* pressures, const ZoneConstants& constants,
                      double ndfHours)
 {
     LeakageDay day;
@@ -177,19 +177,19 @@ double PropertyShare(const ZoneRec& record, const ZoneConstants& constants)
     return std::clamp(properties / total, 0.0, 1.0);
 }
 
-NightDayFactors NightDayFactorsOf(const HourlyPressureDay* day, double aznp,
+NightDayFactors NightDayFactorsOf(const DayPressureProfile* day, double aznp,
                                   const ZoneConstants& constants, double ndfHours)
 {
     const NightDayFactors estimated{ndfHours, ndfHours, false, NoFigure};
-    if (!day || day->Hours <= 0 || !(aznp > 0) || !std::isfinite(aznp))
+    if (!day || day->hours <= 0 || !(aznp > 0) || !std::isfinite(aznp))
         return estimated;
-    const std::size_t hours = std::min(std::size_t(day->Hours), day->HourlyMeans.size());
+    const std::size_t hours = std::size_t(std::min(day->hours, DayPressureProfile::MaxHours));
     int covered = 0;
     long double background = 0;
     long double burst = 0;
     long double pressureSum = 0;
     for (std::size_t hour = 0; hour < hours; ++hour) {
-        const double pressure = day->HourlyMeans[hour];
+        const double pressure = day->means[hour];
         if (!std::isfinite(pressure))
             continue;
         ++covered;
@@ -199,9 +199,9 @@ NightDayFactors NightDayFactorsOf(const HourlyPressureDay* day, double aznp,
         burst += powers(constants.BurstPCF);
     }
     // Below 90 % of the day's hours.
-    if (covered == 0 || 10 * covered < 9 * day->Hours)
+    if (covered == 0 || 10 * covered < 9 * day->hours)
         return estimated;
-    const long double scale = static_cast<long double>(day->Hours) / covered;
+    const long double scale = static_cast<long double>(day->hours) / covered;
     NightDayFactors factors;
     factors.Background = double(background * scale);
     factors.Burst = double(burst * scale);
@@ -219,21 +219,21 @@ double DailyLeakage(const NightLeakage& night, const NightDayFactors& factors)
                   static_cast<long double>(night.Lx) * factors.Burst);
 }
 
-LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<HourlyPressureDay>& pressures,
-                                 const LeakageSettings& settings, QStringView dateSeparator)
+LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
+                                 const ZoneSettings& settings, QStringView dateSeparator)
 {
     LeakageSeries series;
-    series.NdfHours = settings.NdfHours;
+    series.NdfHours = settings.nightDayFactor;
     const std::vector<DatedRecord> dated = datedRecords(zone, dateSeparator, series.RecordsLeftOut);
     if (dated.empty())
         return series;
 
     const QDate first = dated.front().date;
     const qint64 span = first.daysTo(dated.back().date) + 1;
-    std::vector<const HourlyPressureDay*> pressureOf(std::size_t(span), nullptr);
-    for (const HourlyPressureDay& day : pressures) {
-        const qint64 offset = first.daysTo(day.Date);
-        if (day.Date.isValid() && offset >= 0 && offset < span)
+    std::vector<const DayPressureProfile*> pressureOf(std::size_t(span), nullptr);
+    for (const DayPressureProfile& day : pressures) {
+        const qint64 offset = first.daysTo(day.date);
+        if (day.date.isValid() && offset >= 0 && offset < span)
             pressureOf[std::size_t(offset)] = &day;
     }
 
@@ -242,8 +242,8 @@ LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<HourlyPress
         std::size_t end = at + 1;
         while (end < dated.size() && dated[end].date == dated[at].date)
             ++end;
-        const HourlyPressureDay* day = pressureOf[std::size_t(first.daysTo(dated[at].date))];
-        LeakageDay recorded = recordDay(dated, at, end, day, zone.Constants, settings.NdfHours);
+        const DayPressureProfile* day = pressureOf[std::size_t(first.daysTo(dated[at].date))];
+        LeakageDay recorded = recordDay(dated, at, end, day, zone.Constants, settings.nightDayFactor);
         at = end;
         if (!std::isfinite(recorded.Volume) || !std::isfinite(recorded.RealLoss)) {
             series.RecordsLeftOut += recorded.Records; // too large for a double

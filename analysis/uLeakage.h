@@ -7,6 +7,9 @@
 // between two records are filled in linearly. Totals per month and year, with the
 // Infrastructure Leakage Index, are in uLeakageTotals.h.
 
+#include "model/uPressureProfile.h"
+#include "model/uZoneSettings.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringView>
@@ -22,30 +25,9 @@ struct ZoneConstants;
 
 constexpr double NoFigure = std::numeric_limits<double>::quiet_NaN();
 
-// One day's pressure at the average zone point: the mean of each hour's readings (m), from 00:00
-// of the date to 00:00 of the next day, NaN for an hour without readings.
-struct HourlyPressureDay
-{
-    QDate Date;
-    int Hours = 24;                  // 23 or 25 on a daylight saving day
-    std::vector<double> HourlyMeans; // Hours entries; entries beyond them are not read
-};
-
 // The hours from 00:00 of `date` to 00:00 of the next day in `timeZone`: 24, or 23 or 25 on a
 // day the clocks change.
 int HoursInDay(const QDate& date, const QTimeZone& timeZone);
-
-struct LeakageSettings
-{
-    // The night-day factor (hours) of a day whose pressure readings cover less than 90 % of its
-    // hours, for the background losses and the bursts alike.
-    double NdfHours = 24;
-    // The value of a m³ of water lost, in Currency; none when the zone has no unit cost.
-    std::optional<double> UnitCost;
-    QString Currency;
-    // Lp: the length of service pipe between the property boundary and the meters (km).
-    double PrivatePipeKm = 0;
-};
 
 // A night's leakage rates (m³/hr): L = max(0, measured MNF - normal night use), split into the
 // background losses Lb = min(calculated background losses, L) and the bursts Lx = L - Lb.
@@ -78,7 +60,7 @@ struct NightDayFactors
 // BurstPCF. Hours without readings count at the mean of the other hours. A negative pressure
 // counts as 0: nothing leaks out. When `day` is null, its readings cover less than 90 % of its
 // hours, the AZNP is not above 0 or a factor has no finite value, both are `ndfHours`.
-NightDayFactors NightDayFactorsOf(const HourlyPressureDay* day, double aznp,
+NightDayFactors NightDayFactorsOf(const DayPressureProfile* day, double aznp,
                                   const ZoneConstants& constants, double ndfHours);
 
 // The day's leakage (m³): Lb x NDFb + Lx x NDFx.
@@ -120,8 +102,8 @@ struct LeakageSeries
 // The zone's leakage day by day. The records' results must be current (CalcResults); their dates
 // are read as day, month and year joined by `dateSeparator`. `pressures` holds the hourly means
 // of any days, in any order; days without a record are passed over.
-LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<HourlyPressureDay>& pressures,
-                                 const LeakageSettings& settings, QStringView dateSeparator);
+LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
+                                 const ZoneSettings& settings, QStringView dateSeparator);
 
 // The volume (m³) a burst of `size` (m³/hr at the night's pressure) loses from the night of
 // `start` to the night of `end`, both included: size x NDFx of each of those days. A day outside

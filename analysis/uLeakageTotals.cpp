@@ -45,7 +45,7 @@ struct PeriodSums
         aznp += day.Aznp;
     }
 
-    LeakageTotal finish(const LeakageSettings& settings)
+    LeakageTotal finish(const ZoneSettings& settings)
     {
         using L = long double;
         const L days = total.Days();
@@ -57,7 +57,7 @@ struct PeriodSums
         const L pressure =
             total.PressureFromAznp ? aznp / days : measuredPressure / total.DaysMeasured;
         const L uarl =
-            (18 * meanMains + L(0.8) * meanConnections + 25 * L(settings.PrivatePipeKm)) * pressure;
+            (18 * meanMains + L(0.8) * meanConnections + 25 * L(settings.privatePipeKm)) * pressure;
 
         total.VolumeM3 = double(volume);
         total.M3PerDay = double(perDay);
@@ -67,8 +67,8 @@ struct PeriodSums
             total.LitresPerConnectionDay = double(perDay * 1000 / meanConnections);
         if (meanMains > 0)
             total.M3PerKmDay = double(perDay / meanMains);
-        if (settings.UnitCost)
-            total.Value = double(volume * L(*settings.UnitCost));
+        if (settings.unitCost)
+            total.Value = double(volume * L(*settings.unitCost));
         total.CarlLitresPerDay = double(carl);
         total.Pressure = double(pressure);
         total.UarlLitresPerDay = double(uarl);
@@ -81,7 +81,7 @@ struct PeriodSums
 } // namespace
 
 std::vector<LeakageTotal> LeakageTotals(const LeakageSeries& series, LeakagePeriod period,
-                                        const LeakageSettings& settings)
+                                        const ZoneSettings& settings)
 {
     std::vector<LeakageTotal> totals;
     PeriodSums sums;

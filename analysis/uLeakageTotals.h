@@ -42,7 +42,7 @@ struct LeakageTotal
 
 // The totals of each month or year that holds a day of the series, in order.
 std::vector<LeakageTotal> LeakageTotals(const LeakageSeries& series, LeakagePeriod period,
-                                        const LeakageSettings& settings);
+                                        const ZoneSettings& settings);
 
 // Where a table's figures lie outside the range in which the UARL formula holds, and whether
 // some UARL rests on the AZNP; each is said once for the whole table.

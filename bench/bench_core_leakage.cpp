@@ -12,9 +12,9 @@
 int main()
 {
     const LeakageZoneData data = GeneratedLeakageZone(QDate(2015, 1, 1), 3653, 2015);
-    LeakageSettings settings;
-    settings.UnitCost = 1.1;
-    settings.PrivatePipeKm = 6;
+    ZoneSettings settings;
+    settings.unitCost = 1.1;
+    settings.privatePipeKm = 6;
 
     std::size_t days = 0;
     std::size_t periods = 0;
@@ -34,8 +34,8 @@ int main()
         });
 
     std::size_t hours = 0;
-    for (const HourlyPressureDay& day : data.pressures)
-        hours += day.HourlyMeans.size();
+    for (const DayPressureProfile& day : data.pressures)
+        hours += std::size_t(day.hours);
     std::printf("leakage of %zu days (%d records, %zu hourly means), %zu month and year totals\n",
                 days, data.zone.RecordCount(), hours, periods);
     std::printf("median of 21: %.2f ms wall, %.2f ms processor (target <= 100 ms; checksum "

@@ -1,15 +1,18 @@
 // korvane-batch: the night-flow results of many zone data files, reproducible burst
 // sensitivity runs, the step changes in each zone's excess night flow, nightly records from
-// logger files and the leakage as a volume, from the command line.
+// logger files and the leakage as a volume, from the command line; and the conversion and
+// check of zone files.
 
 #include "logger/uLoggerUnits.h"
 #include "model/uValueText.h"
+#include "uBatchConvert.h"
 #include "uBatchImport.h"
 #include "uBatchLeakage.h"
 #include "uBatchOutput.h"
 #include "uBatchResults.h"
 #include "uBatchSensitivity.h"
 #include "uBatchSteps.h"
+#include "workbook/uZoneFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,12 +32,15 @@ const char* const usage =
     "       korvane-batch import ZONE.zmd LOGGER.csv... --inlet COL [--inlet COL]...\n"
     "           [--outlet COL]... [--pressure COL] [--flow-unit U] [--pressure-unit U]\n"
     "           [--night HH:MM-HH:MM] [--average MINUTES] [--aznp METRES] [--month-first]\n"
-    "           [--dry-run]\n";
+    "           [--dry-run]\n"
+    "       korvane-batch convert IN OUT\n"
+    "       korvane-batch check FILE...\n";
 
 const char* const help =
     "\n"
     "Minimum night flow analysis of zone data files (.zmd), printed as CSV (UTF-8, \".\" as\n"
-    "the decimal separator) on standard output.\n"
+    "the decimal separator) on standard output. Wherever a command reads a FILE.zmd, it\n"
+    "reads a Korvane zone (.kvz) as well.\n"
     "\n"
     "Commands:\n"
     "  results       The results of every record of every file, one line per record:\n"
@@ -97,6 +103,15 @@ const char* const help =
     "                YYYY-MM-DD; a figure that does not exist is an empty field. Warnings\n"
     "                on the ILI's range, once per table, and records left out go to\n"
     "                standard error as \"FILE: message\"; an unreadable file as for results.\n"
+    "  convert       Writes the zone of IN, a zone data file or a Korvane zone, to OUT as the\n"
+    "                kind its extension names: .kvz, a Korvane zone that keeps everything,\n"
+    "                or .zmd, a zone data file. What a zone data file cannot keep (logger\n"
+    "                readings, pressure profiles, sensitivity ranges, burst notes, zone\n"
+    "                settings) is named on standard error. An existing OUT is replaced.\n"
+    "  check         The full check of each Korvane zone: every page of the database, its\n"
+    "                tables and rows, and every chunk of logger readings against its\n"
+    "                checksum; a zone data file is read. \"FILE: ok\" on standard output for\n"
+    "                a whole file, \"FILE: problem\" on standard error for each problem.\n"
     "\n"
     "Options:\n"
     "  --jobs N             results: read and compute N files, or N parts of a large file,\n"
@@ -106,8 +121,9 @@ const char* const help =
     "  --seed S             sensitivity: seed of the random generator (0 to 2^64-1); the\n"
     "                       same seed gives the same output. Default: the clock.\n"
     "  --ranges RANGES.csv  sensitivity: 16 lines min,best,max in row order, instead of\n"
-    "                       the ranges of the sensitivity window (20 % around each value,\n"
-    "                       with each row's decimals).\n"
+    "                       the ranges that a Korvane zone keeps for the record or else\n"
+    "                       those of the sensitivity window (20 % around each value, with\n"
+    "                       each row's decimals).\n"
     "  --ranking            sensitivity: print the ranking of the inputs instead.\n"
     "  --by PERIOD          leakage: day, month or year (default year).\n"
     "  --ndf HOURS          results, leakage: the night-day factor of days without enough\n"
@@ -135,7 +151,7 @@ const char* const help =
     "  -h, --help           Shows this help.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file, record, range or logger data cannot be read\n"
-    "or used or a run fails, 2 on a usage error.\n";
+    "or used, a run fails or a check finds a problem, 2 on a usage error.\n";
 
 constexpr int usageExit = 2;
 
@@ -370,6 +386,10 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
         return usageError(QStringLiteral("import needs ZONE.zmd and at least one LOGGER file."));
     ImportArguments run;
     run.zoneFile = files.takeFirst();
+    // Written as a zone data file, a workbook would lose its readings and its kind.
+    if (ZoneFileKindForName(run.zoneFile) == ZoneFileKind::Workbook || IsSqliteFile(run.zoneFile))
+        return usageError(QStringLiteral("import writes a zone data file (.zmd) only; import "
+                                         "into one and convert it to a Korvane zone."));
     run.loggerFiles = files;
     if (!parser.isSet(options.inlet))
         return usageError(QStringLiteral("import needs at least one --inlet column."));
@@ -429,26 +449,56 @@ int leakage(const QCommandLineParser& parser, const Options& options, const QStr
         else
             return usageError(QStringLiteral("--by needs day, month or year."));
     }
-    if (const auto failed = readNdf(parser, options, run.settings.NdfHours))
+    if (const auto failed = readNdf(parser, options, run.settings.nightDayFactor))
         return *failed;
     if (parser.isSet(options.privatePipe)) {
         const auto value = readAmount(parser, options.privatePipe, true);
         if (!value)
             return usageError(QStringLiteral("--private-pipe-km needs a length in km, 0 or more."));
-        run.settings.PrivatePipeKm = *value;
+        run.settings.privatePipeKm = *value;
     }
     if (parser.isSet(options.unitCost)) {
         const auto value = readAmount(parser, options.unitCost, true);
         if (!value)
             return usageError(QStringLiteral("--unit-cost needs a cost per m3, 0 or more."));
-        run.settings.UnitCost = *value;
+        run.settings.unitCost = *value;
     }
     if (parser.isSet(options.currency)) {
-        if (!run.settings.UnitCost)
+        if (!run.settings.unitCost)
             return usageError(QStringLiteral("--currency needs --unit-cost."));
-        run.settings.Currency = parser.value(options.currency);
+        run.settings.currency = parser.value(options.currency);
     }
     return RunLeakage(run);
+}
+
+// convert and check take no options.
+std::optional<int> refuseAnyOption(const QCommandLineParser& parser, const QString& command)
+{
+    const QStringList names = parser.optionNames();
+    if (names.isEmpty())
+        return std::nullopt;
+    return usageError(
+        QStringLiteral("--%1 does not apply to %2.").arg(names.constFirst(), command));
+}
+
+int convert(const QCommandLineParser& parser, const QStringList& files)
+{
+    if (const auto refused = refuseAnyOption(parser, QStringLiteral("convert")))
+        return *refused;
+    if (files.size() != 2)
+        return usageError(QStringLiteral("convert needs IN and OUT."));
+    if (!ZoneFileKindForName(files[1]))
+        return usageError(QStringLiteral("convert needs OUT ending in .kvz or .zmd."));
+    return RunConvert(files[0], files[1]);
+}
+
+int check(const QCommandLineParser& parser, const QStringList& files)
+{
+    if (const auto refused = refuseAnyOption(parser, QStringLiteral("check")))
+        return *refused;
+    if (files.isEmpty())
+        return usageError(QStringLiteral("check needs at least one FILE."));
+    return RunCheck(files);
 }
 
 int dispatch(const QStringList& arguments)
@@ -485,6 +535,10 @@ int dispatch(const QStringList& arguments)
         return importNights(parser, options, positional);
     if (command == QLatin1String("leakage"))
         return leakage(parser, options, positional);
+    if (command == QLatin1String("convert"))
+        return convert(parser, positional);
+    if (command == QLatin1String("check"))
+        return check(parser, positional);
     return usageError(QStringLiteral("unknown command '%1'.").arg(command));
 }
 

@@ -60,7 +60,7 @@ std::string dayLines(const std::string& fileField, const LeakageSeries& series)
 }
 
 std::string periodLines(const std::string& fileField, const std::vector<LeakageTotal>& totals,
-                        const LeakageSettings& settings)
+                        const ZoneSettings& settings)
 {
     std::string out;
     for (const LeakageTotal& total : totals) {
@@ -77,7 +77,7 @@ std::string periodLines(const std::string& fileField, const std::vector<LeakageT
         appendFigure(out, total.Value ? *total.Value : NoFigure);
         out += ',';
         if (total.Value)
-            AppendCsvField(out, settings.Currency);
+            AppendCsvField(out, settings.currency);
         appendFigure(out, total.CarlLitresPerDay);
         appendFigure(out, total.UarlLitresPerDay);
         appendFigure(out, total.Ili);

@@ -10,7 +10,7 @@ struct LeakageOptions
 {
     QStringList files;
     LeakageTable by = LeakageTable::Year;
-    LeakageSettings settings;
+    ZoneSettings settings;
 };
 
 // `korvane-batch leakage`: each file's leakage as CSV on standard output, one line per day,

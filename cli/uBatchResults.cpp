@@ -7,6 +7,7 @@
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uZoneFile.h"
 
 #include <algorithm>
@@ -159,6 +160,14 @@ FileOutcome processFile(const QString& fileName, int threads, double ndfHours)
 {
     FileOutcome outcome;
     try {
+        if (ZoneFileKindOf(fileName) == ZoneFileKind::Workbook) {
+            LoadedWorkbook workbook = LoadWorkbook(fileName);
+            auto lines = std::make_unique<RecordLines>(workbook.zone.Constants, ndfHours);
+            for (const auto& record : workbook.zone.Records)
+                lines->take(*record);
+            outcome.lines.push_back(std::move(lines));
+            return outcome;
+        }
         outcome.lines = ScanZoneFile(fileName, threads, [ndfHours](const ZoneConstants& constants) {
             return std::make_unique<RecordLines>(constants, ndfHours);
         });

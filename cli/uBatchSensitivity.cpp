@@ -8,6 +8,7 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QFile>
@@ -161,6 +162,17 @@ RangeTable defaultRanges(const ZoneRec& record, const ZoneConstants& constants,
     return DefaultRangeTexts(record, constants);
 }
 
+// The ranges that a Korvane zone keeps for the record.
+RangeTable rangesKept(const RecordRanges& texts)
+{
+    RangeTable ranges;
+    for (int row = 1; row <= SensitivityRowCount; ++row) {
+        const auto& [min, best, max] = texts[std::size_t(row - 1)];
+        ranges[std::size_t(row - 1)] = {SensitivityRowLabel(row), min, best, max};
+    }
+    return ranges;
+}
+
 // A fault of a row read from --ranges names its file and line: line N holds row N.
 QString messageOf(const KorvaneError& error, const SensitivityOptions& options)
 {
@@ -178,8 +190,11 @@ QString messageOf(const KorvaneError& error, const SensitivityOptions& options)
 int RunSensitivity(const SensitivityOptions& options)
 {
     Zone zone;
+    WorkbookData kept;
     try {
-        zone = LoadZone(options.file);
+        LoadedWorkbook loaded = LoadZoneFile(options.file);
+        zone = std::move(loaded.zone);
+        kept = std::move(loaded.data);
     } catch (const KorvaneError& error) {
         WriteError(options.file + QStringLiteral(": ") + error.message());
         return 1;
@@ -194,9 +209,11 @@ int RunSensitivity(const SensitivityOptions& options)
     try {
         ZoneRec& record = *zone.Records[std::size_t(options.record - 1)];
         CalcResults(record, zone.Constants);
-        const RangeTable ranges = options.rangesFile.isEmpty()
-                                      ? defaultRanges(record, zone.Constants, options)
-                                      : readRangesFile(options.rangesFile);
+        const auto keptRanges = kept.ranges.find(options.record - 1);
+        const RangeTable ranges = !options.rangesFile.isEmpty() ? readRangesFile(options.rangesFile)
+                                  : keptRanges != kept.ranges.end()
+                                      ? rangesKept(keptRanges->second)
+                                      : defaultRanges(record, zone.Constants, options);
         WriteOut(runOutput(ranges, record.ESPB, options.seed ? *options.seed : ClockSeed(),
                            options.ranking));
     } catch (const KorvaneError& error) {

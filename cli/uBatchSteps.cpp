@@ -8,7 +8,7 @@
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
-#include "zonefile/uZoneFile.h"
+#include "workbook/uZoneFiles.h"
 
 #include <cmath>
 
@@ -51,7 +51,7 @@ int RunSteps(const QStringList& files)
     for (const QString& fileName : files) {
         Zone zone;
         try {
-            zone = LoadZone(fileName);
+            zone = std::move(LoadZoneFile(fileName).zone);
         } catch (const KorvaneError& error) {
             WriteError(fileName + QStringLiteral(": ") + error.message());
             exitCode = 1;

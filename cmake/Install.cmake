@@ -69,10 +69,15 @@ analysis shows how far that burst count can be trusted. Reports, charts and
 the analysis can be printed.
 
 The package holds the desktop program, korvane, and the command-line tool
-korvane-batch, which gives the results of many zone data files at once as CSV.")
+korvane-batch, which gives the results of many zone files at once as CSV and
+converts zone data files (.zmd) to Korvane zones (.kvz), SQLite databases that
+also keep the logger readings, and back.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt SQL loads its SQLite driver, which reads and writes Korvane zones (.kvz), as a plugin:
+# dpkg-shlibdeps cannot see it, so it is named here; the libraries found are added to it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6sql6-sqlite)
 include(CPack)

@@ -23,31 +23,30 @@ namespace {
 }
 
 // A day of pressures for each record with a readable date, shaped by the record's own figures.
-std::vector<HourlyPressureDay> madeUpPressures(const Zone& zone)
+std::vector<DayPressureProfile> madeUpPressures(const Zone& zone)
 {
-    std::vector<HourlyPressureDay> days;
+    std::vector<DayPressureProfile> days;
     int index = 0;
     for (const auto& record : zone.Records) {
         ++index;
-        HourlyPressureDay day;
-        day.Date = QDate::fromString(record->MeasureDate, QStringLiteral("d/M/yyyy"));
-        day.Hours = 23 + index % 3;
-        for (int hour = 0; hour < day.Hours + index % 2; ++hour) {
+        DayPressureProfile day(QDate::fromString(record->MeasureDate, QStringLiteral("d/M/yyyy")),
+                               23 + index % 3);
+        for (int hour = 0; hour < day.hours; ++hour) {
             const bool missing = (hour * 7 + index) % 11 == 0;
-            day.HourlyMeans.push_back(missing ? NoFigure
-                                              : record->AZNP * (1 - 0.02 * hour) -
-                                                    record->MeasuredMinNF * (index % 4 == 0));
+            day.means[std::size_t(hour)] = missing ? NoFigure
+                                                   : record->AZNP * (1 - 0.02 * hour) -
+                                                         record->MeasuredMinNF * (index % 4 == 0);
         }
         days.push_back(std::move(day));
     }
     return days;
 }
 
-void checkLeakage(const Zone& zone, const std::vector<HourlyPressureDay>& pressures)
+void checkLeakage(const Zone& zone, const std::vector<DayPressureProfile>& pressures)
 {
-    LeakageSettings settings;
-    settings.UnitCost = 1.5;
-    settings.PrivatePipeKm = 2;
+    ZoneSettings settings;
+    settings.unitCost = 1.5;
+    settings.privatePipeKm = 2;
     const LeakageSeries series = BuildLeakageSeries(zone, pressures, settings, u"/");
     int records = 0;
     for (std::size_t i = 0; i < series.Days.size(); ++i) {

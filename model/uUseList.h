@@ -144,6 +144,19 @@ public:
             m_runs.push_back({std::make_unique<Item>(std::move(item)), size() + 1, false});
     }
 
+    // appendShared() `count` times over: a run of equal items that a file keeps as one item and
+    // its count.
+    void appendSharedRun(Item&& item, std::size_t count)
+    {
+        if (count == 0)
+            return;
+        if (extendsLast(item)) {
+            m_runs.back().end += count - 1;
+            return;
+        }
+        m_runs.push_back({std::make_unique<Item>(std::move(item)), size() + count, false});
+    }
+
     // For a list read again and again: the same, taking the storage for a new item from
     // `spare`, where clear(spare) put the storage of the items read before.
     using Spare = std::vector<std::unique_ptr<Item>>;

@@ -40,28 +40,23 @@ inline std::unique_ptr<ZoneRec> WorkedLeakageRecord(const QString& date)
     return record;
 }
 
-inline HourlyPressureDay WorkedPressureDay(const QDate& date)
+inline DayPressureProfile WorkedPressureDay(const QDate& date)
 {
-    HourlyPressureDay day;
-    day.Date = date;
-    day.Hours = 24;
+    DayPressureProfile day(date, 24);
     for (int hour = 0; hour < 24; ++hour) {
         const bool night = hour < 6 || hour >= 20;
         const bool peak = hour >= 10 && hour < 16;
-        day.HourlyMeans.push_back(night ? 50.0 : peak ? 32.0 : 40.5);
+        day.means[std::size_t(hour)] = night ? 50.0 : peak ? 32.0 : 40.5;
     }
     return day;
 }
 
 // A day of `hours` hours at `pressure` throughout, of which the first `missing` have no readings.
-inline HourlyPressureDay FlatPressureDay(const QDate& date, int hours, double pressure,
+inline DayPressureProfile FlatPressureDay(const QDate& date, int hours, double pressure,
                                          int missing = 0)
 {
-    HourlyPressureDay day;
-    day.Date = date;
-    day.Hours = hours;
-    day.HourlyMeans.assign(std::size_t(hours), pressure);
-    for (int hour = 0; hour < missing; ++hour)
-        day.HourlyMeans[std::size_t(hour)] = NoFigure;
+    DayPressureProfile day(date, hours);
+    for (int hour = 0; hour < hours; ++hour)
+        day.means[std::size_t(hour)] = hour < missing ? NoFigure : pressure;
     return day;
 }

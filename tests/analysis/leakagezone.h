@@ -17,7 +17,7 @@
 struct LeakageZoneData
 {
     Zone zone;
-    std::vector<HourlyPressureDay> pressures;
+    std::vector<DayPressureProfile> pressures;
 };
 
 // The pressure at the average zone point at local hour `hour` of a day whose night pressure is
@@ -86,15 +86,13 @@ inline LeakageZoneData GeneratedLeakageZone(const QDate& start, int days, std::u
 
         if (oneIn(25))
             continue; // the logger sent nothing that day
-        HourlyPressureDay day;
-        day.Date = date;
         const std::vector<int> hours = LocalHours(date, london);
-        day.Hours = int(hours.size());
+        DayPressureProfile day(date, int(hours.size()));
         const int missing = oneIn(30) ? 4 + int(chance() % 6) : int(chance() % 3);
-        for (const int hour : hours)
-            day.HourlyMeans.push_back(DiurnalPressure(aznp, hour) + 0.3 * noise());
+        for (std::size_t i = 0; i < hours.size(); ++i)
+            day.means[i] = DiurnalPressure(aznp, hours[i]) + 0.3 * noise();
         for (int m = 0; m < missing; ++m)
-            day.HourlyMeans[std::size_t(chance() % std::uint64_t(day.Hours))] = NoFigure;
+            day.means[std::size_t(chance() % std::uint64_t(day.hours))] = NoFigure;
         data.pressures.push_back(std::move(day));
     }
     data.zone.CurrentZone = data.zone.FirstZone();

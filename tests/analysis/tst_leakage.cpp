@@ -50,7 +50,7 @@ private slots:
         const QDate date(2024, 5, 14);
         const Zone zone = zoneOf(WorkedLeakageRecord(dayText(date)));
         const LeakageSeries series =
-            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, LeakageSettings{}, separator);
+            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, ZoneSettings{}, separator);
         QCOMPARE(series.Days.size(), std::size_t(1));
         QCOMPARE(series.RecordsLeftOut, 0);
         const LeakageDay& day = series.Days.front();
@@ -116,7 +116,7 @@ private slots:
         undated->MeasureDate = QStringLiteral("sometime");
         const Zone zone =
             zoneOf(recordOn(QDate(2024, 1, 1)), std::move(broken), std::move(undated));
-        const LeakageSeries series = BuildLeakageSeries(zone, {}, LeakageSettings{}, separator);
+        const LeakageSeries series = BuildLeakageSeries(zone, {}, ZoneSettings{}, separator);
         QCOMPARE(series.RecordsLeftOut, 2);
         QCOMPARE(series.Days.size(), std::size_t(1));
     }
@@ -164,8 +164,8 @@ private slots:
         QFETCH(bool, measured);
         const QDate date(2024, 3, 31);
         const Zone zone = zoneOf(recordOn(date));
-        LeakageSettings settings;
-        settings.NdfHours = 20;
+        ZoneSettings settings;
+        settings.nightDayFactor = 20;
         const LeakageSeries series = BuildLeakageSeries(
             zone, {FlatPressureDay(date, hours, 50, missing)}, settings, separator);
         const LeakageDay& day = series.Days.front();
@@ -184,19 +184,17 @@ private slots:
         const QDate autumn(2024, 10, 27);
         const QDate spring(2024, 3, 31);
         for (const QDate& date : {autumn, spring}) {
-            HourlyPressureDay day;
-            day.Date = date;
-            day.Hours = HoursInDay(date, london);
+            DayPressureProfile day(date, HoursInDay(date, london));
             const QDateTime start = date.startOfDay(london);
-            for (int i = 0; i < day.Hours; ++i) { // 32 m from 10:00 to 15:59, else 50 m
+            for (int i = 0; i < day.hours; ++i) { // 32 m from 10:00 to 15:59, else 50 m
                 const int hour = start.addSecs(3600 * i).time().hour();
-                day.HourlyMeans.push_back(hour >= 10 && hour < 16 ? 32.0 : 50.0);
+                day.means[std::size_t(i)] = hour >= 10 && hour < 16 ? 32.0 : 50.0;
             }
             const Zone zone = zoneOf(recordOn(date));
             const LeakageSeries series =
-                BuildLeakageSeries(zone, {day}, LeakageSettings{}, separator);
+                BuildLeakageSeries(zone, {day}, ZoneSettings{}, separator);
             // 6 hours at a ratio of 0.64 (powers 0.512 and 0.8), the rest at 1.
-            const double rest = day.Hours - 6;
+            const double rest = day.hours - 6;
             QVERIFY(near(series.Days.front().NdfB, rest + 6 * 0.512));
             QVERIFY(near(series.Days.front().NdfX, rest + 6 * 0.8));
         }
@@ -211,8 +209,8 @@ private slots:
     void estimatedDaysUseTheSetting()
     {
         QFETCH(double, ndf);
-        LeakageSettings settings;
-        settings.NdfHours = ndf;
+        ZoneSettings settings;
+        settings.nightDayFactor = ndf;
         const QDate date(2024, 2, 1);
         auto lowAznp = recordOn(date.addDays(1));
         lowAznp->AZNP = 0; // no ratio to the AZNP: estimated despite the pressures
@@ -235,7 +233,7 @@ private slots:
     {
         const QDate first(2024, 6, 10);
         const Zone zone = zoneOf(recordOn(first.addDays(4), 61), recordOn(first, 45));
-        const LeakageSeries series = BuildLeakageSeries(zone, {}, LeakageSettings{}, separator);
+        const LeakageSeries series = BuildLeakageSeries(zone, {}, ZoneSettings{}, separator);
         QCOMPARE(series.Days.size(), std::size_t(5));
         QCOMPARE(series.Days.front().Date, first);
         QCOMPARE(series.Days.back().Date, first.addDays(4));
@@ -259,7 +257,7 @@ private slots:
         const QDate date(2024, 6, 10);
         const Zone zone = zoneOf(recordOn(date, 45), recordOn(date, 55));
         const LeakageSeries series =
-            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, LeakageSettings{}, separator);
+            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, ZoneSettings{}, separator);
         QCOMPARE(series.Days.size(), std::size_t(1));
         const LeakageDay& day = series.Days.front();
         QCOMPARE(day.Records, 2);
@@ -273,8 +271,8 @@ private slots:
     void burstVolume()
     {
         const QDate first(2024, 6, 10);
-        LeakageSettings settings;
-        settings.NdfHours = 21;
+        ZoneSettings settings;
+        settings.nightDayFactor = 21;
         const Zone zone = zoneOf(recordOn(first), recordOn(first.addDays(2)));
         const LeakageSeries series =
             BuildLeakageSeries(zone, {WorkedPressureDay(first)}, settings, separator);

@@ -22,8 +22,8 @@ class TestLeakageTotals : public QObject
 
     static QString dayText(const QDate& date) { return date.toString("dd/MM/yyyy"); }
 
-    static LeakageSeries seriesOf(const Zone& zone, const std::vector<HourlyPressureDay>& pressures,
-                                  const LeakageSettings& settings)
+    static LeakageSeries seriesOf(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
+                                  const ZoneSettings& settings)
     {
         return BuildLeakageSeries(zone, pressures, settings, u"/");
     }
@@ -36,10 +36,10 @@ private slots:
         const QDate date(2024, 5, 14);
         Zone zone;
         zone.Records.push_back(WorkedLeakageRecord(dayText(date)));
-        LeakageSettings settings;
-        settings.PrivatePipeKm = 4;
-        settings.UnitCost = 1.2;
-        settings.Currency = QStringLiteral("EUR");
+        ZoneSettings settings;
+        settings.privatePipeKm = 4;
+        settings.unitCost = 1.2;
+        settings.currency = QStringLiteral("EUR");
         const LeakageSeries series = seriesOf(zone, {WorkedPressureDay(date)}, settings);
         const std::vector<LeakageTotal> totals =
             LeakageTotals(series, LeakagePeriod::Month, settings);
@@ -95,7 +95,7 @@ private slots:
         grown->NumProperties = 5200;
         CalcResults(*grown, ZoneConstants{});
         zone.Records.push_back(std::move(grown));
-        const LeakageSettings settings;
+        const ZoneSettings settings;
         const LeakageSeries series = seriesOf(zone, {WorkedPressureDay(first)}, settings);
         QVERIFY(near(series.Days[2].RealLoss, 907.2 - 5.2 * 24));
         const LeakageTotal month = LeakageTotals(series, LeakagePeriod::Month, settings).front();
@@ -121,7 +121,7 @@ private slots:
         higher->AZNP = 54;
         CalcResults(*higher, ZoneConstants{});
         zone.Records.push_back(std::move(higher));
-        const LeakageSettings settings;
+        const ZoneSettings settings;
         const std::vector<LeakageTotal> months =
             LeakageTotals(seriesOf(zone, {}, settings), LeakagePeriod::Month, settings);
         QCOMPARE(months.size(), std::size_t(2)); // 30 and 31 May, 1 to 3 June
@@ -144,8 +144,8 @@ private slots:
             CalcResults(*record, ZoneConstants{});
             zone.Records.push_back(std::move(record));
         }
-        const LeakageSettings settings;
-        std::vector<HourlyPressureDay> pressures = {FlatPressureDay(QDate(2023, 6, 1), 24, 20),
+        const ZoneSettings settings;
+        std::vector<DayPressureProfile> pressures = {FlatPressureDay(QDate(2023, 6, 1), 24, 20),
                                                     FlatPressureDay(QDate(2024, 6, 1), 24, 22)};
         const std::vector<LeakageTotal> years =
             LeakageTotals(seriesOf(zone, pressures, settings), LeakagePeriod::Year, settings);
@@ -168,8 +168,8 @@ private slots:
     void yearTotalsAreTheSumOfTheDays()
     {
         const LeakageZoneData data = GeneratedLeakageZone(QDate(2023, 1, 1), 365, 31);
-        LeakageSettings settings;
-        settings.UnitCost = 0.85;
+        ZoneSettings settings;
+        settings.unitCost = 0.85;
         const LeakageSeries series = seriesOf(data.zone, data.pressures, settings);
         QCOMPARE(series.Days.size(), std::size_t(365));
         QCOMPARE(series.RecordsLeftOut, 0);

@@ -41,7 +41,7 @@ private:
 
     // The lines the tool must write for `fileName` by month or year.
     static QStringList expectedPeriods(const QString& fileName, LeakagePeriod period,
-                                       const LeakageSettings& settings)
+                                       const ZoneSettings& settings)
     {
         const LeakageSeries series = BuildLeakageSeries(loaded(fileName), {}, settings, u"/");
         QStringList lines;
@@ -56,7 +56,7 @@ private:
                                  figure(total.LitresPerConnectionDay),
                                  figure(total.M3PerKmDay),
                                  total.Value ? figure(*total.Value) : QString(),
-                                 total.Value ? settings.Currency : QString(),
+                                 total.Value ? settings.currency : QString(),
                                  figure(total.CarlLitresPerDay),
                                  figure(total.UarlLitresPerDay),
                                  figure(total.Ili),
@@ -96,12 +96,12 @@ private slots:
         QFETCH(double, ndf);
         QFETCH(double, privatePipe);
         QFETCH(double, unitCost);
-        LeakageSettings settings;
-        settings.NdfHours = ndf;
-        settings.PrivatePipeKm = privatePipe;
+        ZoneSettings settings;
+        settings.nightDayFactor = ndf;
+        settings.privatePipeKm = privatePipe;
         if (unitCost >= 0) {
-            settings.UnitCost = unitCost;
-            settings.Currency = QStringLiteral("GBP");
+            settings.unitCost = unitCost;
+            settings.currency = QStringLiteral("GBP");
         }
         const BatchOutcome outcome = batch(QStringList{"leakage", twoYears} + options);
         QCOMPARE(outcome.exitCode, 0);

@@ -45,6 +45,22 @@ private slots:
         QCOMPARE(std::size_t(std::distance(list.begin(), list.end())), list.size());
     }
 
+    // A run kept as one item and its count joins the run before it as one at a time would.
+    void aRunAppendsAtOnce()
+    {
+        UseList<MeteredRec> list;
+        list.appendSharedRun(MeteredRec{QStringLiteral("Mill"), 1.5}, 1);
+        list.appendSharedRun(blank(), 0);
+        list.appendSharedRun(blank(), 3);
+        list.appendSharedRun(blank(), 2);
+        QCOMPARE(shape(list), QStringLiteral("M....."));
+        QCOMPARE(list.runCount(), std::size_t(2));
+        list.edit(5).Description = QStringLiteral("Edited");
+        list.appendSharedRun(MeteredRec{QStringLiteral("Edited")}, 2);
+        QCOMPARE(shape(list), QStringLiteral("M....EEE"));
+        QCOMPARE(list.runCount(), std::size_t(4)); // an edited item is never shared
+    }
+
     // -0.0 is written "-0.000", so it must not join a run of 0.0.
     void onlyItemsEqualToTheLastBitShare()
     {

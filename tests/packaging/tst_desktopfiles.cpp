@@ -1,4 +1,5 @@
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -7,6 +8,19 @@ namespace {
 
 const QString appId = QStringLiteral("org.korvane.Korvane");
 const QString zoneType = QStringLiteral("application/x-korvane-zone");
+const QString workbookType = QStringLiteral("application/x-korvane-workbook");
+const QString sqliteType = QStringLiteral("application/vnd.sqlite3");
+
+// The first 100 bytes of an SQLite database with `applicationId` in its header.
+QByteArray sqliteHeader(quint32 applicationId)
+{
+    QByteArray header("SQLite format 3", 16);
+    header.append(QByteArray(84, '\0'));
+    header[16] = 0x10; // a page size of 4096
+    for (int i = 0; i < 4; ++i)
+        header[68 + i] = char(applicationId >> (24 - 8 * i));
+    return header;
+}
 
 QString packagingFile(const QString& name)
 {
@@ -32,17 +46,25 @@ class DesktopFilesTest : public QObject
     QTemporaryDir m_dataDir;
 
 private slots:
-    // The file type as installed, in a data folder of its own ahead of the system's.
+    // The file types as installed: the system's and Korvane's, merged into one database by
+    // update-mime-database (as the package's installation does), in a data folder of its own.
+    // Qt gives magic in a database of a folder ahead of the system's no precedence over the
+    // system's, so a separate folder would not show how an SQLite file is told apart.
     void initTestCase()
     {
+        const QString packages = m_dataDir.filePath(QStringLiteral("mime/packages"));
         QVERIFY(QDir(m_dataDir.path()).mkpath(QStringLiteral("mime/packages")));
-        QVERIFY(QFile::copy(
-            packagingFile(appId + QStringLiteral(".mime.xml")),
-            m_dataDir.filePath(QStringLiteral("mime/packages/") + appId + QStringLiteral(".xml"))));
-        QByteArray systemDirs = qgetenv("XDG_DATA_DIRS");
-        if (systemDirs.isEmpty())
-            systemDirs = "/usr/local/share:/usr/share";
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dataDir.path()) + ':' + systemDirs);
+        QVERIFY(QFile::copy(packagingFile(appId + QStringLiteral(".mime.xml")),
+                            packages + u'/' + appId + QStringLiteral(".xml")));
+        const QString freedesktop = QStringLiteral("freedesktop.org.xml");
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/mime/packages/") + freedesktop,
+                            packages + u'/' + freedesktop));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dataDir.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataDir.filePath(QStringLiteral("home"))));
+        qputenv("PKGSYSTEM_ENABLE_FSYNC", "0"); // a database for this test only
+        QCOMPARE(QProcess::execute(QStringLiteral("update-mime-database"),
+                                   {m_dataDir.filePath(QStringLiteral("mime"))}),
+                 0);
     }
 
     void zoneFilesAreKnownByNameAndByTheirFirstLine_data()
@@ -68,6 +90,47 @@ private slots:
         QFETCH(QString, type);
         const QMimeDatabase database;
         QCOMPARE(database.mimeTypeForFileNameAndData(fileName, content).name(), type);
+    }
+
+    // A Korvane zone is an SQLite database with Korvane's application id.
+    void workbooksAreKnownByNameAndByTheirApplicationId_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("extension") << "north.kvz" << QByteArray() << workbookType;
+        QTest::newRow("extension in capitals") << "NORTH.KVZ" << QByteArray() << workbookType;
+        QTest::newRow("Korvane's application id")
+            << "north" << sqliteHeader(0x4B765A6E) << workbookType;
+        QTest::newRow("another program's database")
+            << "north" << sqliteHeader(0x0F055112) << sqliteType;
+        QTest::newRow("a database without an application id")
+            << "north" << sqliteHeader(0) << sqliteType;
+    }
+    void workbooksAreKnownByNameAndByTheirApplicationId()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, type);
+        const QMimeDatabase database;
+        QCOMPARE(database.mimeTypeForFileNameAndData(fileName, content).name(), type);
+    }
+
+    void workbookTypeIsNamedAndIsADatabase()
+    {
+        const QMimeType type = QMimeDatabase().mimeTypeForName(workbookType);
+        QVERIFY(type.isValid());
+        QCOMPARE(type.comment(), QStringLiteral("Korvane zone"));
+        QVERIFY(type.inherits(sqliteType));
+        QCOMPARE(type.iconName(), appId);
+    }
+
+    // The program offers to open both kinds of zone file.
+    void desktopEntryOpensBothKinds()
+    {
+        const QString entry = readText(packagingFile(appId + QStringLiteral(".desktop")));
+        QVERIFY(entry.contains(QStringLiteral("\nMimeType=") + zoneType + u';' + workbookType +
+                               QStringLiteral(";\n")));
     }
 
     void zoneTypeIsNamedAndIsText()

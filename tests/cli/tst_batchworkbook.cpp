@@ -1,0 +1,213 @@
+#include "batchprocess.h"
+#include "workbook/workbooktest.h"
+
+#include "workbook/uZoneFiles.h"
+#include "zonefile/uZoneFile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace workbooktest;
+
+// korvane-batch reads a Korvane zone (.kvz) wherever it reads a zone data file, converts
+// between the two and checks either.
+class TestBatchWorkbook : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_worked;
+    QString m_kvz;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // The lines of a command's output without the file column, which names another file.
+    static QStringList withoutFile(const QStringList& lines)
+    {
+        QStringList rest;
+        for (const QString& line : lines)
+            rest << line.section(u',', 1);
+        return rest;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_worked = QStringLiteral(KORVANE_FIXTURES "/worked.zmd");
+        m_kvz = path(QStringLiteral("worked.kvz"));
+        const BatchOutcome converted = RunBatch({"convert", m_worked, m_kvz});
+        QCOMPARE(converted.exitCode, 0);
+        QCOMPARE(converted.error, QString());
+        QCOMPARE(converted.lines, QStringList());
+    }
+
+    void commandsGiveTheSameForBothKinds_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // FILE stands for the zone file
+        QTest::addColumn<QString>("zmd");           // empty for the worked example
+        QTest::newRow("results") << QStringList{"results", "FILE"} << QString();
+        QTest::newRow("results on one core")
+            << QStringList{"results", "--jobs", "1", "FILE"} << QString();
+        QTest::newRow("steps") << QStringList{"steps", "FILE"}
+                               << QStringLiteral(KORVANE_SOURCE_DIR
+                                                 "/tests/analysis/fixtures/short-burst.zmd");
+        QTest::newRow("sensitivity")
+            << QStringList{"sensitivity", "FILE", "--record", "2", "--seed", "42"} << QString();
+    }
+    void commandsGiveTheSameForBothKinds()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, zmd);
+        QString kvzFile = m_kvz;
+        if (zmd.isEmpty()) {
+            zmd = m_worked;
+        } else {
+            kvzFile = path(QStringLiteral("other.kvz"));
+            QCOMPARE(RunBatch({"convert", zmd, kvzFile}).exitCode, 0);
+        }
+        QStringList onZmd = arguments;
+        onZmd.replaceInStrings(QStringLiteral("FILE"), zmd);
+        QStringList onKvz = arguments;
+        onKvz.replaceInStrings(QStringLiteral("FILE"), kvzFile);
+        const BatchOutcome fromZmd = RunBatch(onZmd);
+        const BatchOutcome fromKvz = RunBatch(onKvz);
+        QCOMPARE(fromKvz.exitCode, 0);
+        QCOMPARE(fromKvz.error, QString());
+        QVERIFY(fromKvz.lines.size() > 1);
+        if (arguments.first() == QLatin1String("sensitivity"))
+            QCOMPARE(fromKvz.lines, fromZmd.lines);
+        else
+            QCOMPARE(withoutFile(fromKvz.lines), withoutFile(fromZmd.lines));
+    }
+
+    // A Korvane zone keeps a record's sensitivity ranges, and the run takes them.
+    void sensitivityTakesTheKeptRanges()
+    {
+        LoadedWorkbook loaded = LoadWorkbook(m_kvz);
+        RecordRanges ranges;
+        for (int row = 0; row < SensitivityRowCount; ++row)
+            ranges[std::size_t(row)] = {QStringLiteral("%1.5").arg(row),
+                                        QStringLiteral("%1.75").arg(row + 1),
+                                        QStringLiteral("%1").arg(row + 3)};
+        loaded.data.ranges[1] = ranges;
+        const QString file = path(QStringLiteral("ranges.kvz"));
+        SaveWorkbook(loaded.zone, loaded.data, file);
+        const BatchOutcome kept = RunBatch({"sensitivity", file, "--record", "2", "--seed", "1"});
+        QCOMPARE(kept.exitCode, 0);
+        QCOMPARE(kept.lines.value(0), QStringLiteral("range,1,Mains Loss Coeff.,0.5,1.75,3"));
+        QCOMPARE(kept.lines.value(15), QStringLiteral("range,16,Metered Use,15.5,16.75,18"));
+        // Record 1 keeps none: the window's ranges.
+        const BatchOutcome first = RunBatch({"sensitivity", file, "--seed", "1"});
+        QCOMPARE(first.lines.value(0), QStringLiteral("range,1,Mains Loss Coeff.,32.0,40.0,48.0"));
+    }
+
+    void convertingThereAndBackGivesTheSameBytes()
+    {
+        const QString back = path(QStringLiteral("back.zmd"));
+        const BatchOutcome outcome = RunBatch({"convert", m_kvz, back});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(fileBytes(back), fileBytes(m_worked));
+    }
+
+    // Converted to a zone data file, a workbook loses what the file cannot keep, and says so;
+    // converted to another workbook, it keeps its readings.
+    void convertingAWorkbook()
+    {
+        RichZone rich = richZone();
+        const QString rich1 = path(QStringLiteral("rich.kvz"));
+        SaveWorkbook(rich.zone, rich.data, rich1);
+        const QString zmd = path(QStringLiteral("rich.zmd"));
+        const BatchOutcome lossy = RunBatch({"convert", rich1, zmd});
+        QCOMPARE(lossy.exitCode, 0);
+        QCOMPARE(lossy.error,
+                 zmd +
+                     QStringLiteral(": a zone data file keeps the zone only; left out: the logger "
+                                    "readings and settings of 1 import, the pressure profiles of "
+                                    "3 days, the sensitivity ranges of 2 records, notes on 2 "
+                                    "bursts, the night-day factor, the unit cost of water, the "
+                                    "length of private service pipe, 1 setting of a later "
+                                    "Korvane\n"));
+        QCOMPARE(fileBytes(zmd), ZoneFileContent(rich.zone));
+
+        const QString copy = path(QStringLiteral("copy.kvz"));
+        QCOMPARE(RunBatch({"convert", rich1, copy}).exitCode, 0);
+        QVERIFY(QFile::remove(rich1));
+        const LoadedWorkbook copied = LoadWorkbook(copy);
+        QVERIFY(SameWorkbookData(copied.data, rich.data));
+        QVERIFY(sameReadings(allReadings(copied.data.imports.front()), rich.readings));
+    }
+
+    void convertFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error"); // the start of standard error
+        QTest::newRow("OUT of another kind")
+            << QStringList{"convert", "IN", "out.txt"} << 2
+            << "korvane-batch: convert needs OUT ending in .kvz or .zmd.";
+        QTest::newRow("one file") << QStringList{"convert", "IN"} << 2
+                                  << "korvane-batch: convert needs IN and OUT.";
+        QTest::newRow("an option") << QStringList{"convert", "--jobs", "2", "IN", "o.kvz"} << 2
+                                   << "korvane-batch: --jobs does not apply to convert.";
+        QTest::newRow("IN missing") << QStringList{"convert", "missing.zmd", "o.kvz"} << 1
+                                    << "missing.zmd: Cannot read \"missing.zmd\"";
+        QTest::newRow("OUT in no folder") << QStringList{"convert", "IN", "no/such/o.kvz"} << 1
+                                          << "no/such/o.kvz: Cannot write \"no/such/o.kvz\"";
+    }
+    void convertFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        arguments.replaceInStrings(QStringLiteral("IN"), m_worked);
+        const BatchOutcome outcome = RunBatch(arguments, QString(), m_dir.path());
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.error.startsWith(error), qPrintable(outcome.error));
+    }
+
+    void checkTellsWholeFilesFromDamagedOnes()
+    {
+        const QString damaged = path(QStringLiteral("damaged.kvz"));
+        RichZone rich = richZone();
+        SaveWorkbook(rich.zone, rich.data, damaged);
+        runSql(damaged, {QStringLiteral("UPDATE reading_chunks SET crc32 = crc32 + 1 WHERE "
+                                        "sequence = 0")});
+        const QString text = path(QStringLiteral("text.kvz"));
+        writeBytes(text, "hello\n");
+
+        const BatchOutcome whole = RunBatch({"check", m_kvz, m_worked});
+        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(whole.lines,
+                 QStringList({m_kvz + QStringLiteral(": ok"), m_worked + QStringLiteral(": ok")}));
+        QCOMPARE(whole.error, QString());
+
+        const BatchOutcome bad = RunBatch({"check", damaged, m_kvz, text});
+        QCOMPARE(bad.exitCode, 1);
+        QCOMPARE(bad.lines, QStringList(m_kvz + QStringLiteral(": ok")));
+        const QStringList errors = bad.error.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(errors.size(), 3);
+        QCOMPARE(errors[0], damaged + QStringLiteral(": \"") + damaged +
+                                QStringLiteral("\" is damaged: the logger readings of channel 1, "
+                                               "chunk 1 do not match their checksum"));
+        QVERIFY2(errors[1].contains(QStringLiteral("channel 3, chunk 1")), qPrintable(errors[1]));
+        QCOMPARE(errors[2], text + QStringLiteral(": \"") + text +
+                                QStringLiteral("\" is not a Korvane zone: it is not an SQLite "
+                                               "database"));
+    }
+
+    // Until an import can keep its readings, it does not write a workbook.
+    void importDoesNotWriteAWorkbook()
+    {
+        const QString zone = path(QStringLiteral("new.kvz"));
+        const BatchOutcome outcome = RunBatch(
+            {"import", zone, QStringLiteral(KORVANE_FIXTURES "/worked.zmd"), "--inlet", "A"});
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.error.startsWith(QStringLiteral("korvane-batch: import writes a zone data "
+                                                        "file (.zmd) only")));
+        QVERIFY(!QFileInfo::exists(zone));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchWorkbook)
+#include "tst_batchworkbook.moc"
