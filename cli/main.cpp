@@ -2,13 +2,13 @@
 // sensitivity runs, the step changes in each zone's excess night flow and nightly records
 // from logger files, from the command line.
 
+#include "cli/uBatchImport.h"
+#include "cli/uBatchOutput.h"
+#include "cli/uBatchResults.h"
+#include "cli/uBatchSensitivity.h"
+#include "cli/uBatchSteps.h"
 #include "logger/uLoggerUnits.h"
 #include "model/uValueText.h"
-#include "uBatchImport.h"
-#include "uBatchOutput.h"
-#include "uBatchResults.h"
-#include "uBatchSensitivity.h"
-#include "uBatchSteps.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "uTrendChart.h"
+#include "ui/uTrendChart.h"
 
 #include "analysis/uStepDetection.h"
-#include "uChartLook.h"
-#include "uStepListModel.h"
+#include "ui/uChartLook.h"
+#include "ui/uStepListModel.h"
 
 #include <QChart>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "batchprocess.h"
-#include "bench/ZoneGenerator.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
+#include "tests/cli/batchprocess.h"
+#include "tests/support/zonegenerator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
