@@ -116,7 +116,7 @@ int main(int argc, char* argv[])
 
     timeStep("Delete record 50,000", runs,
              [] { return new DeleteRecordStep(Document(), ZoneRecords / 2); });
-    timeStep("New line", runs, [] { return new NewLineStep; });
+    timeStep("New line", runs, [] { return new NewLineStep(Document()); });
     timeStep("Zone constants", runs, [] {
         ZoneConstants changed = TheZone().Constants;
         changed.MainsLosses += 1;
