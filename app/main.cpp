@@ -1,7 +1,7 @@
-#include "fmSplash.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uStartup.h"
+#include "ui/fmMain.h"
+#include "ui/fmSplash.h"
+#include "ui/uApplication.h"
+#include "ui/uStartup.h"
 
 int main(int argc, char* argv[])
 {
@@ -18,8 +18,6 @@ int main(int argc, char* argv[])
         return AnswerWithoutWindows(request);
 
     const auto splash = ShowSplashScreen();
-    StartMainWindow(request.fileName);
-    const int result = app.exec();
-    DestroyForms();
-    return result;
+    const auto mainWindow = StartMainWindow(request.fileName);
+    return app.exec();
 }

@@ -3,8 +3,8 @@
 // series with its night-day factors, then the totals per month and per year with their ILI.
 // Target: at most 100 ms.
 
-#include "BenchTiming.h"
 #include "analysis/uLeakageTotals.h"
+#include "bench/BenchTiming.h"
 #include "tests/analysis/leakagezone.h"
 
 #include <cstdio>

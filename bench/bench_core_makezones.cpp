@@ -3,7 +3,7 @@
 //   DIR/many/zone0000.zmd... 1,000 zones of 10 records each
 // Usage: bench_core_makezones DIR [BIG_RECORDS] [MANY_FILES]
 
-#include "ZoneGenerator.h"
+#include "tests/support/zonegenerator.h"
 
 #include <QDir>
 #include <cstdio>

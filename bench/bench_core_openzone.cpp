@@ -19,22 +19,22 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Usage: %s FILE.zmd\n", argv[0]);
         return 2;
     }
+    Zone zone;
     QElapsedTimer timer;
     timer.start();
     try {
-        ReadZoneFile(QString::fromLocal8Bit(argv[1]));
+        ReadZoneFile(zone, QString::fromLocal8Bit(argv[1]));
     } catch (const KorvaneError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     const double readSeconds = timer.nsecsElapsed() / 1e9;
     std::size_t items = 0;
-    for (const auto& record : TheZone().Records) {
-        CalcResults(*record, TheZone().Constants);
+    for (const auto& record : zone.Records) {
+        CalcResults(*record, zone.Constants);
         items += record->UnMetered.size() + record->Metered.size();
     }
     std::printf("%d records, %zu use items: read in %.2f s, computed in %.2f s\n",
-                TheZone().RecordCount(), items, readSeconds,
-                timer.nsecsElapsed() / 1e9 - readSeconds);
+                zone.RecordCount(), items, readSeconds, timer.nsecsElapsed() / 1e9 - readSeconds);
     return 0;
 }

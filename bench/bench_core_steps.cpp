@@ -5,9 +5,9 @@
 // from the zone's records (reading every date, skipping, sorting) to the steps.
 // Usage: bench_core_steps [RUNS]
 
-#include "BenchTiming.h"
 #include "analysis/uStepDetection.h"
-#include "tests/analysis/steppedzone.h"
+#include "bench/BenchTiming.h"
+#include "tests/support/steppedzone.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 //
 // Usage: bench_core_workbook [FOLDER] (default: the system's temporary folder)
 
-#include "BenchTiming.h"
+#include "bench/BenchTiming.h"
 #include "tests/workbook/workbookgenerator.h"
 
 #include "workbook/uReadingChunks.h"

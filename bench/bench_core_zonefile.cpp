@@ -1,8 +1,8 @@
 // Throughput of the zone data file: writing, reading with parsing, and reading the same
 // file's lines with no parsing at all. Usage: bench_core_zonefile [records] [rounds]
 
-#include "ZoneGenerator.h"
 #include "model/uErrors.h"
+#include "tests/support/zonegenerator.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,14 +8,14 @@
 // DIR holds year.csv, or gets it from bench_core_loggerfiles beside this program (default: a
 // temporary folder).
 
-#include "BenchTiming.h"
-#include "fmLoggerImport.h"
-#include "fmMain.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uLoggerColumnModel.h"
-#include "uLoggerNightModel.h"
-#include "uPrompts.h"
+#include "bench/BenchTiming.h"
+#include "tests/support/guisupport.h"
+#include "ui/fmLoggerImport.h"
+#include "ui/fmMain.h"
+#include "ui/uApplication.h"
+#include "ui/uLoggerColumnModel.h"
+#include "ui/uLoggerNightModel.h"
+#include "ui/uPrompts.h"
 
 #include <QAction>
 #include <QDir>
@@ -52,7 +52,7 @@ bool waitForPreview()
 {
     QElapsedTimer waited;
     waited.start();
-    while (!frmLoggerImport->PreviewCurrent()) {
+    while (!frmLoggerImport()->PreviewCurrent()) {
         if (waited.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -62,7 +62,7 @@ bool waitForPreview()
 
 int rowOf(const QString& column)
 {
-    const auto& rows = frmLoggerImport->ColumnModel()->Rows();
+    const auto& rows = frmLoggerImport()->ColumnModel()->Rows();
     for (int row = 0; row < int(rows.size()); ++row) {
         if (rows[std::size_t(row)].column.name == column)
             return row;
@@ -83,24 +83,24 @@ int main(int argc, char* argv[])
     const QString file = yearFile(dir);
 
     CreateForms();
-    frmMain->show();
-    frmMain->findChild<QAction*>(QStringLiteral("actLoggerImport"))->trigger();
+    frmMain()->show();
+    frmMain()->findChild<QAction*>(QStringLiteral("actLoggerImport"))->trigger();
     const auto button = [](const char* name) {
-        return frmLoggerImport->findChild<QPushButton*>(QLatin1String(name));
+        return frmLoggerImport()->findChild<QPushButton*>(QLatin1String(name));
     };
     const auto addFile = [&] {
         Prompts::setNextFileName(file);
         button("AddFilesBtn")->click();
         if (!waitForPreview()) {
-            std::fprintf(stderr, "no preview: %s\n", qPrintable(frmLoggerImport->Message()));
+            std::fprintf(stderr, "no preview: %s\n", qPrintable(frmLoggerImport()->Message()));
             std::exit(1);
         }
-        frmLoggerImport->repaint();
+        frmLoggerImport()->repaint();
     };
     const MedianTimes added = TimeRuns(
         runs, [&] { button("RemoveFileBtn")->click(); }, addFile);
 
-    TLoggerColumnModel* columns = frmLoggerImport->ColumnModel();
+    TLoggerColumnModel* columns = frmLoggerImport()->ColumnModel();
     const QModelIndex inletB =
         columns->index(rowOf(QStringLiteral("Inlet B")), TLoggerColumnModel::RoleColumn);
     bool used = true;
@@ -111,11 +111,11 @@ int main(int argc, char* argv[])
             columns->setData(inletB, used ? QStringLiteral("inlet") : QStringLiteral("not used"));
             if (!waitForPreview())
                 std::exit(1);
-            frmLoggerImport->repaint();
+            frmLoggerImport()->repaint();
         });
     std::printf("%s: %d nights; median of %d runs, processor time of all threads\n",
                 qPrintable(QDir::toNativeSeparators(file)),
-                frmLoggerImport->NightModel()->rowCount(), runs);
+                frmLoggerImport()->NightModel()->rowCount(), runs);
     std::printf("  role picked to preview shown: %7.1f ms wall, %7.1f ms processor; %.2f of the "
                 "%g ms target\n",
                 picked.wallMs, picked.cpuMs, picked.wallMs / TargetMs, TargetMs);

@@ -5,11 +5,11 @@
 //   - the Open command on a generated zone data file of each size, through to the repaint.
 // Usage: bench_ui_refresh [RUNS]
 
-#include "ZoneGenerator.h"
-#include "fmMain.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uPrompts.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/zonegenerator.h"
+#include "ui/fmMain.h"
+#include "ui/uApplication.h"
+#include "ui/uPrompts.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -74,13 +74,13 @@ void report(const char* what, double ms, double targetMs)
 void timeRefresh(int records, double targetMs, int runs)
 {
     ReplaceZone(GeneratedZone(records));
-    frmMain->RefreshView(); // the grid grows to the new size once
+    frmMain()->RefreshView(); // the grid grows to the new size once
     paintNow();
     std::vector<double> alone;
     std::vector<double> painted;
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
-        frmMain->RefreshView();
+        frmMain()->RefreshView();
         alone.push_back(millisecondsSince(start));
         paintNow();
         painted.push_back(millisecondsSince(start));
@@ -100,10 +100,10 @@ void timeOpen(const QString& folder, int records)
     const Zone read = LoadZone(fileName);
     const double readMs = millisecondsSince(readStart);
     NewZone();
-    frmMain->RefreshView();
+    frmMain()->RefreshView();
     paintNow();
     Prompts::setNextFileName(fileName);
-    auto* open = frmMain->findChild<QAction*>(QStringLiteral("actOpen"));
+    auto* open = frmMain()->findChild<QAction*>(QStringLiteral("actOpen"));
     const auto start = Clock::now();
     open->trigger();
     paintNow();
@@ -120,8 +120,8 @@ int main(int argc, char* argv[])
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     KorvaneApplication app(argc, argv);
     CreateForms();
-    frmMain->show();
-    while (!frmMain->windowHandle() || !frmMain->windowHandle()->isExposed())
+    frmMain()->show();
+    while (!frmMain()->windowHandle() || !frmMain()->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     paintNow();
     report("Process start to main window shown", millisecondsSinceProcessStart(), 1000);

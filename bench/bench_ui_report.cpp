@@ -4,14 +4,14 @@
 // 10 s). Beside it, the time to print the report of the smaller zone to a PDF file.
 // Usage: bench_ui_report [RUNS] [RECORDS...]   (default: 5 runs on 3650 and 100000 records)
 
-#include "BenchTiming.h"
-#include "ZoneGenerator.h"
-#include "fmMain.h"
-#include "fmReport.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uMainGrid.h"
-#include "uPrompts.h"
+#include "bench/BenchTiming.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/zonegenerator.h"
+#include "ui/fmMain.h"
+#include "ui/fmReport.h"
+#include "ui/uApplication.h"
+#include "ui/uMainGrid.h"
+#include "ui/uPrompts.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -30,22 +30,22 @@ double TargetMs(int records)
 void benchZone(int records, int runs)
 {
     ReplaceZone(GeneratedZone(records));
-    frmMain->RefreshView();
-    auto* grid = frmMain->findChild<TMainGrid*>();
-    auto* command = frmMain->findChild<QAction*>(QStringLiteral("actReports"));
-    auto* edit = frmReport->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
+    frmMain()->RefreshView();
+    auto* grid = frmMain()->findChild<TMainGrid*>();
+    auto* command = frmMain()->findChild<QAction*>(QStringLiteral("actReports"));
+    auto* edit = frmReport()->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
 
     const MedianTimes times = TimeRuns(
         runs,
         [grid] {
-            frmReport->hide();
+            frmReport()->hide();
             QCoreApplication::processEvents();
             grid->selectAll();
         },
         [command] {
             command->trigger();
             QCoreApplication::processEvents();
-            frmReport->repaint();
+            frmReport()->repaint();
         });
     const int lines = edit->document()->blockCount();
     std::printf("%6d records (%d lines): median %8.1f ms wall, %8.1f ms processor; %.2f of the "
@@ -57,7 +57,7 @@ void benchZone(int records, int runs)
 void benchPdf(int runs)
 {
     QTemporaryDir folder;
-    auto* print = frmReport->findChild<QPushButton*>(QStringLiteral("PrintBtn"));
+    auto* print = frmReport()->findChild<QPushButton*>(QStringLiteral("PrintBtn"));
     const QString file = folder.filePath(QStringLiteral("report.pdf"));
     const MedianTimes times = TimeRuns(
         runs,
@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
     if (sizes.isEmpty())
         sizes = {3650, 100000};
     CreateForms();
-    frmMain->show();
+    frmMain()->show();
     for (const int records : sizes) {
         benchZone(records, runs);
         if (records <= 3650)

@@ -2,12 +2,12 @@
 // painted with its curve; beside it the engine's run alone. Run offscreen on a Release build.
 
 #include "analysis/uSensitivity.h"
-#include "fmMain.h"
-#include "fmStats.h"
 #include "model/uGlobals.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uPrompts.h"
+#include "tests/support/guisupport.h"
+#include "ui/fmMain.h"
+#include "ui/fmStats.h"
+#include "ui/uApplication.h"
+#include "ui/uPrompts.h"
 
 #include <QChartView>
 #include <QElapsedTimer>
@@ -62,15 +62,16 @@ int main(int argc, char* argv[])
     KorvaneApplication app(argc, argv);
     Prompts::setTestMode(true);
     CreateForms();
-    frmMain->show();
+    frmMain()->show();
     setWorkedExample(*TheZone().CurrentZone);
-    frmMain->RefreshView();
-    ShowForm(frmStats);
-    frmStats->repaint();
+    frmMain()->RefreshView();
+    ShowForm(frmStats());
+    frmStats()->repaint();
     QCoreApplication::processEvents();
 
-    auto* start = frmStats->findChild<QPushButton*>(QStringLiteral("StartBtn"));
-    auto* series = frmStats->findChild<QChartView*>(QStringLiteral("Chart1"))
+    auto* start = frmStats()->findChild<QPushButton*>(QStringLiteral("StartBtn"));
+    auto* series = frmStats()
+                       ->findChild<QChartView*>(QStringLiteral("Chart1"))
                        ->chart()
                        ->findChild<QLineSeries*>();
     constexpr int runs = 15;
@@ -85,7 +86,7 @@ int main(int argc, char* argv[])
         const double beforePaint = threadCpuMs();
         // What the event loop does next: the chart's deferred updates, then the paint.
         QCoreApplication::processEvents();
-        frmStats->repaint();
+        frmStats()->repaint();
         clickToCurve.push_back(timer.nsecsElapsed() / 1e6);
         clickToCurveCpu.push_back(threadCpuMs() - cpu);
         paintOnly.push_back(threadCpuMs() - beforePaint);

@@ -7,15 +7,15 @@
 // Usage: bench_ui_trend [RUNS]
 //        bench_ui_trend --save FILE.zmd   (writes the ten-year zone with its planted steps)
 
-#include "BenchTiming.h"
 #include "analysis/uStepDetection.h"
-#include "fmMain.h"
-#include "fmTrend.h"
-#include "tests/analysis/steppedzone.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uPrompts.h"
-#include "uTrendChart.h"
+#include "bench/BenchTiming.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/steppedzone.h"
+#include "ui/fmMain.h"
+#include "ui/fmTrend.h"
+#include "ui/uApplication.h"
+#include "ui/uPrompts.h"
+#include "ui/uTrendChart.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QAction>
@@ -43,24 +43,24 @@ void report(const char* what, int runs, const std::function<void()>& prepare,
 void paint()
 {
     QCoreApplication::processEvents();
-    frmTrend->repaint();
+    frmTrend()->repaint();
 }
 
 void benchZone(int days, const std::vector<PlantedStep>& planted, int runs)
 {
     ReplaceZone(SteppedZone(days, planted, 0.6, 7));
-    frmMain->RefreshView();
-    auto* command = frmMain->findChild<QAction*>(QStringLiteral("actTrend"));
-    TTrendChart* chart = frmTrend->Chart();
+    frmMain()->RefreshView();
+    auto* command = frmMain()->findChild<QAction*>(QStringLiteral("actTrend"));
+    TTrendChart* chart = frmTrend()->Chart();
 
     std::printf("%d daily records, %zu steps planted:\n", days, planted.size());
     report(
-        "open", runs, [] { frmTrend->hide(); },
+        "open", runs, [] { frmTrend()->hide(); },
         [command] {
             command->trigger();
             paint();
         });
-    std::printf("  (%zu steps found)\n", frmTrend->Steps().size());
+    std::printf("  (%zu steps found)\n", frmTrend()->Steps().size());
 
     bool in = true;
     report(
@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
     Prompts::setTestMode(true);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     CreateForms();
-    frmMain->show();
+    frmMain()->show();
     benchZone(3650, TenYearSteps, runs);
     benchZone(100000, StepsEvery400Days(100000), runs);
     DestroyForms();

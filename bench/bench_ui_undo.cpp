@@ -6,12 +6,13 @@
 // A step stores only what it changes, so none of these may grow with the zone's size.
 // Usage: bench_ui_undo [RUNS]
 
-#include "ZoneGenerator.h"
-#include "fmMain.h"
-#include "uApplication.h"
-#include "uForms.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/zonegenerator.h"
+#include "ui/fmMain.h"
+#include "ui/uApplication.h"
+#include "ui/uPrompts.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
 #include <QUndoStack>
 
@@ -67,7 +68,7 @@ void report(const char* what, const Times& times)
 // Does, undoes and redoes the step `make` builds, `runs` times, and undoes it at the end.
 void timeStep(const char* name, int runs, const std::function<QUndoCommand*()>& make)
 {
-    QUndoStack& history = *frmMain->History();
+    QUndoStack& history = *frmMain()->History();
     Times done;
     Times undone;
     Times redone;
@@ -113,29 +114,31 @@ int main(int argc, char* argv[])
     const double zoneKilobytes = heapKilobytes() - before;
     std::printf("zone of %d records, %d runs\n", ZoneRecords, runs);
 
-    timeStep("Delete record 50,000", runs, [] { return new DeleteRecordStep(ZoneRecords / 2); });
-    timeStep("New line", runs, [] { return new NewLineStep; });
+    timeStep("Delete record 50,000", runs,
+             [] { return new DeleteRecordStep(Document(), ZoneRecords / 2); });
+    timeStep("New line", runs, [] { return new NewLineStep(Document()); });
     timeStep("Zone constants", runs, [] {
         ZoneConstants changed = TheZone().Constants;
         changed.MainsLosses += 1;
-        return new EditConstantsStep(changed);
+        return new EditConstantsStep(Document(), changed);
     });
     timeStep("Zone variables of record 50,000", runs, [] {
         RecordInputs changed = InputsOf(*ZoneAt(ZoneRecords / 2));
         changed.AZNP += 1;
-        return new EditRecordStep(QStringLiteral("Edit"), ZoneRecords / 2, changed);
+        return new EditRecordStep(Document(), QStringLiteral("Edit"), ZoneRecords / 2, changed);
     });
     timeStep("Use item of record 50,000", runs, [] {
         const ItemPlace place{ZoneRecords / 2, 1};
-        return new EditItemStep<UnmeteredRec>(place, UnmeteredRec{"Pool", 2, 3});
+        return new EditItemStep<UnmeteredRec>(Document(), place, UnmeteredRec{"Pool", 2, 3});
     });
     timeStep("Append 10,000 records", runs, [] {
-        return new AppendRecordsStep(QStringLiteral("Import"), copiesOfFirstRecords(10000));
+        return new AppendRecordsStep(Document(), QStringLiteral("Import"),
+                                     copiesOfFirstRecords(10000));
     });
 
     const double beforeSteps = heapKilobytes();
     for (int i = 0; i < 1000; ++i)
-        DoZoneStep(new DeleteRecordStep(0));
+        DoZoneStep(new DeleteRecordStep(Document(), 0));
     const double stepKilobytes = heapKilobytes() - beforeSteps;
     std::printf("1,000 Delete steps add %.0f KiB to the heap; the zone takes %.0f KiB (ratio "
                 "%.4f)\n",

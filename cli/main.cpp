@@ -3,15 +3,15 @@
 // logger files and the leakage as a volume, from the command line; and the conversion and
 // check of zone files.
 
+#include "cli/uBatchConvert.h"
+#include "cli/uBatchImport.h"
+#include "cli/uBatchLeakage.h"
+#include "cli/uBatchOutput.h"
+#include "cli/uBatchResults.h"
+#include "cli/uBatchSensitivity.h"
+#include "cli/uBatchSteps.h"
 #include "logger/uLoggerUnits.h"
 #include "model/uValueText.h"
-#include "uBatchConvert.h"
-#include "uBatchImport.h"
-#include "uBatchLeakage.h"
-#include "uBatchOutput.h"
-#include "uBatchResults.h"
-#include "uBatchSensitivity.h"
-#include "uBatchSteps.h"
 #include "workbook/uZoneFiles.h"
 
 #include <QCommandLineParser>

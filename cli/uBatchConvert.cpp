@@ -1,6 +1,6 @@
-#include "uBatchConvert.h"
+#include "cli/uBatchConvert.h"
 
-#include "uBatchOutput.h"
+#include "cli/uBatchOutput.h"
 
 #include "model/uErrors.h"
 #include "workbook/uZoneFiles.h"

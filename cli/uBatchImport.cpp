@@ -1,11 +1,11 @@
-#include "uBatchImport.h"
+#include "cli/uBatchImport.h"
 
 #include "analysis/uMeasureDate.h"
+#include "cli/uBatchCsv.h"
+#include "cli/uBatchOutput.h"
 #include "logger/uLoggerErrors.h"
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
-#include "uBatchCsv.h"
-#include "uBatchOutput.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QDir>
@@ -92,9 +92,8 @@ Zone existingZone(const QString& fileName, bool& exists)
 
 void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName)
 {
-    ReplaceZone(std::move(zone));
-    AppendNightRecords(TheZone(), nights, RegionalDateSeparator());
-    WriteZoneFile(fileName);
+    AppendNightRecords(zone, nights, RegionalDateSeparator());
+    WriteZoneFile(zone, fileName);
 }
 
 } // namespace

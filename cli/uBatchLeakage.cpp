@@ -1,7 +1,7 @@
-#include "uBatchLeakage.h"
+#include "cli/uBatchLeakage.h"
 
-#include "uBatchCsv.h"
-#include "uBatchOutput.h"
+#include "cli/uBatchCsv.h"
+#include "cli/uBatchOutput.h"
 
 #include "analysis/uLeakageTotals.h"
 #include "analysis/uMeasureDate.h"

@@ -1,4 +1,4 @@
-#include "uBatchOutput.h"
+#include "cli/uBatchOutput.h"
 
 #include <cstdio>
 #include <cstring>

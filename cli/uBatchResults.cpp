@@ -1,7 +1,7 @@
-#include "uBatchResults.h"
+#include "cli/uBatchResults.h"
 
-#include "uBatchCsv.h"
-#include "uBatchOutput.h"
+#include "cli/uBatchCsv.h"
+#include "cli/uBatchOutput.h"
 
 #include "analysis/uLeakage.h"
 #include "model/uCalc.h"

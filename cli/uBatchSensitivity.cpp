@@ -1,7 +1,7 @@
-#include "uBatchSensitivity.h"
+#include "cli/uBatchSensitivity.h"
 
-#include "uBatchCsv.h"
-#include "uBatchOutput.h"
+#include "cli/uBatchCsv.h"
+#include "cli/uBatchOutput.h"
 
 #include "analysis/uSensitivity.h"
 #include "model/uCalc.h"

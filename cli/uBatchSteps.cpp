@@ -1,7 +1,7 @@
-#include "uBatchSteps.h"
+#include "cli/uBatchSteps.h"
 
-#include "uBatchCsv.h"
-#include "uBatchOutput.h"
+#include "cli/uBatchCsv.h"
+#include "cli/uBatchOutput.h"
 
 #include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"

@@ -1,6 +1,6 @@
-#include "uLoggerFields.h"
+#include "logger/uLoggerFields.h"
 
-#include "uLoggerText.h"
+#include "logger/uLoggerText.h"
 
 void LoggerFields::split(const LoggerRecordReader::Record& record, char separator)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uLoggerSource.h"
+#include "logger/uLoggerSource.h"
 
 #include <QByteArray>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "uLoggerImport.h"
+#include "logger/uLoggerImport.h"
 
-#include "uLoggerImportParts.h"
+#include "logger/uLoggerImportParts.h"
 
 namespace {
 

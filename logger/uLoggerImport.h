@@ -4,11 +4,11 @@
 // night rule (uNightRule.h), with progress and Cancel for a worker thread. Appending the
 // nights to a zone is a separate step (uNightRecords.h).
 
-#include "uLoggerErrors.h"
-#include "uLoggerLayout.h"
-#include "uLoggerSource.h"
-#include "uLoggerUnits.h"
-#include "uNightRule.h"
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerLayout.h"
+#include "logger/uLoggerSource.h"
+#include "logger/uLoggerUnits.h"
+#include "logger/uNightRule.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,10 @@
 #pragma once
 
-// The parts of the logger import that its source files share.
+// The parts of the logger import that its source files share; uLoggerImportParts*.cpp implement
+// them.
 
-#include "uLoggerFields.h"
-#include "uLoggerImport.h"
+#include "logger/uLoggerFields.h"
+#include "logger/uLoggerImport.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "uLoggerLayout.h"
+#include "logger/uLoggerLayout.h"
 
-#include "uLoggerErrors.h"
-#include "uLoggerFields.h"
-#include "uLoggerText.h"
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerFields.h"
+#include "logger/uLoggerText.h"
 
 #include <QDir>
 #include <QHash>

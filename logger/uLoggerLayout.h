@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uLoggerParse.h"
-#include "uLoggerSource.h"
-#include "uLoggerUnits.h"
+#include "logger/uLoggerParse.h"
+#include "logger/uLoggerSource.h"
+#include "logger/uLoggerUnits.h"
 
 #include <QString>
 #include <QStringList>

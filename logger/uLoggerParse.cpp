@@ -1,4 +1,4 @@
-#include "uLoggerParse.h"
+#include "logger/uLoggerParse.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "uLoggerRoles.h"
+#include "logger/uLoggerRoles.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uLoggerImport.h"
+#include "logger/uLoggerImport.h"
 
 #include <QString>
 

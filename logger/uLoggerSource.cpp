@@ -1,8 +1,8 @@
-#include "uLoggerSource.h"
+#include "logger/uLoggerSource.h"
 
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerText.h"
 #include "model/uErrors.h"
-#include "uLoggerErrors.h"
-#include "uLoggerText.h"
 
 #include <QBuffer>
 #include <QDir>

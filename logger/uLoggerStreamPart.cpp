@@ -1,6 +1,6 @@
-#include "uLoggerStreamPart.h"
+#include "logger/uLoggerStreamPart.h"
 
-#include "uLoggerErrors.h"
+#include "logger/uLoggerErrors.h"
 
 #include <QDir>
 #include <QIODevice>

@@ -1,8 +1,8 @@
 #pragma once
 
-// A stretch of a single wide file, read as it streams by (see uLoggerStream.cpp).
+// A stretch of a single wide file, read as it streams by (see uLoggerImportPartsStream.cpp).
 
-#include "uLoggerImportParts.h"
+#include "logger/uLoggerImportParts.h"
 
 #include <exception>
 #include <functional>

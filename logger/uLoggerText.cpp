@@ -1,4 +1,4 @@
-#include "uLoggerText.h"
+#include "logger/uLoggerText.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "uLoggerUnits.h"
+#include "logger/uLoggerUnits.h"
 
 #include <array>
 

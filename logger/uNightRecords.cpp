@@ -1,4 +1,4 @@
-#include "uNightRecords.h"
+#include "logger/uNightRecords.h"
 
 #include "model/uGlobals.h"
 

@@ -2,7 +2,7 @@
 
 // Nights of logger data as measurement records of a zone.
 
-#include "uNightRule.h"
+#include "logger/uNightRule.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "uNightRule.h"
+#include "logger/uNightRule.h"
 
-#include "uLoggerParse.h"
+#include "logger/uLoggerParse.h"
 
 #include <QStringList>
 

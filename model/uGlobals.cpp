@@ -5,12 +5,6 @@
 
 namespace {
 
-Zone& zoneStorage()
-{
-    static Zone zone;
-    return zone;
-}
-
 // Nulls the item cursors that point into `record`'s lists.
 void dropItemCursors(Zone& zone, const ZoneRec& record)
 {
@@ -28,6 +22,24 @@ void releaseRecords(Zone& zone)
     zone.Records.clear();
 }
 
+template <class Item>
+Item* itemAt(UseList<Item>& list, int index)
+{
+    if (index < 0 || std::size_t(index) >= list.size())
+        return nullptr;
+    return &list.edit(std::size_t(index));
+}
+
+template <class Item>
+void removeItem(UseList<Item>& list, Item*& cursor, int index)
+{
+    if (index < 0 || std::size_t(index) >= list.size())
+        return;
+    if (cursor == &list[std::size_t(index)])
+        cursor = nullptr;
+    list.erase(std::size_t(index));
+}
+
 } // namespace
 
 std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source)
@@ -35,45 +47,23 @@ std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source)
     return std::make_unique<ZoneRec>(source);
 }
 
-Zone& TheZone()
+void ClearZone(Zone& zone)
 {
-    return zoneStorage();
-}
-
-void ResetZoneState()
-{
-    Zone& zone = zoneStorage();
     releaseRecords(zone);
     zone.Constants = ZoneConstants();
     zone.ZoneSaved = true;
 }
 
-void ReplaceZone(Zone&& replacement)
+ZonePointer ZoneAt(const Zone& zone, int index)
 {
-    Zone& zone = zoneStorage();
-    releaseRecords(zone);
-    zone.Constants = std::move(replacement.Constants);
-    zone.Records = std::move(replacement.Records);
-    zone.CurrentZone = zone.FirstZone();
-    zone.ZoneSaved = replacement.ZoneSaved;
-}
-
-ZonePointer FirstZone()
-{
-    return zoneStorage().FirstZone();
-}
-
-ZonePointer ZoneAt(int index)
-{
-    const Zone& zone = zoneStorage();
     if (index < 0 || index >= zone.RecordCount())
         return nullptr;
-    return zone.Records[index].get();
+    return zone.Records[std::size_t(index)].get();
 }
 
-int IndexOfZone(const ZoneRec* record)
+int IndexOfZone(const Zone& zone, const ZoneRec* record)
 {
-    const auto& records = zoneStorage().Records;
+    const auto& records = zone.Records;
     const auto it = std::find_if(records.begin(), records.end(),
                                  [record](const auto& r) { return r.get() == record; });
     return it == records.end() ? -1 : int(it - records.begin());
@@ -87,137 +77,121 @@ std::unique_ptr<ZoneRec> NewBlankRecord()
     return record;
 }
 
-void NewZone()
+std::unique_ptr<ZoneRec> NewLineRecord(const Zone& zone)
 {
-    Zone& zone = zoneStorage();
-    releaseRecords(zone);
-    zone.Constants = ZoneConstants();
-    zone.Records.push_back(NewBlankRecord());
-    zone.CurrentZone = zone.FirstZone();
-    zone.ZoneSaved = true;
+    if (zone.Records.empty())
+        return NewBlankRecord();
+    std::unique_ptr<ZoneRec> record = DuplicateRecord(*zone.Records.back());
+    record->NightFlowReference.clear();
+    return record;
 }
 
-void AppendZoneRecord()
+void NewZone(Zone& zone)
 {
-    Zone& zone = zoneStorage();
-    // A zone read from a file may hold no record; the new one is then blank. Otherwise it
-    // copies the last record but for its reference.
-    std::unique_ptr<ZoneRec> record;
-    if (zone.Records.empty()) {
-        record = NewBlankRecord();
-    } else {
-        record = DuplicateRecord(*zone.Records.back());
-        record->NightFlowReference.clear();
-    }
+    ClearZone(zone);
+    zone.Records.push_back(NewBlankRecord());
+    zone.CurrentZone = zone.FirstZone();
+}
+
+void AppendZoneRecord(Zone& zone)
+{
+    std::unique_ptr<ZoneRec> record = NewLineRecord(zone);
     zone.CurrentZone = record.get();
     zone.Records.push_back(std::move(record));
 }
 
-void RemoveZoneRecord(int index)
+void RemoveZoneRecord(Zone& zone, int index)
 {
-    TakeZoneRecord(index);
+    TakeZoneRecord(zone, index);
 }
 
-std::unique_ptr<ZoneRec> TakeZoneRecord(int index)
+std::unique_ptr<ZoneRec> TakeZoneRecord(Zone& zone, int index)
 {
-    Zone& zone = zoneStorage();
     if (index < 0 || index >= zone.RecordCount())
         return nullptr;
-    dropItemCursors(zone, *zone.Records[index]);
-    std::unique_ptr<ZoneRec> record = std::move(zone.Records[index]);
+    dropItemCursors(zone, *zone.Records[std::size_t(index)]);
+    std::unique_ptr<ZoneRec> record = std::move(zone.Records[std::size_t(index)]);
     zone.Records.erase(zone.Records.begin() + index);
     zone.CurrentZone = zone.FirstZone();
     return record;
 }
 
-void InsertZoneRecord(int index, std::unique_ptr<ZoneRec> record)
+void InsertZoneRecord(Zone& zone, int index, std::unique_ptr<ZoneRec> record)
 {
-    Zone& zone = zoneStorage();
     index = std::clamp(index, 0, zone.RecordCount());
     zone.CurrentZone = record.get();
     zone.Records.insert(zone.Records.begin() + index, std::move(record));
 }
 
-void AppendZoneRecords(std::vector<std::unique_ptr<ZoneRec>> records)
+void InsertZoneRecords(Zone& zone, int index, std::vector<std::unique_ptr<ZoneRec>> records)
 {
-    Zone& zone = zoneStorage();
-    zone.Records.reserve(zone.Records.size() + records.size());
-    std::move(records.begin(), records.end(), std::back_inserter(zone.Records));
+    index = std::clamp(index, 0, zone.RecordCount());
+    zone.Records.insert(zone.Records.begin() + index, std::make_move_iterator(records.begin()),
+                        std::make_move_iterator(records.end()));
     if (!zone.CurrentZone)
         zone.CurrentZone = zone.FirstZone();
 }
 
-std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(int first)
+void AppendZoneRecords(Zone& zone, std::vector<std::unique_ptr<ZoneRec>> records)
 {
-    Zone& zone = zoneStorage();
+    InsertZoneRecords(zone, zone.RecordCount(), std::move(records));
+}
+
+std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(Zone& zone, int first, int count)
+{
     first = std::clamp(first, 0, zone.RecordCount());
+    const int available = zone.RecordCount() - first;
+    count = count < 0 ? available : std::min(count, available);
     const auto from = zone.Records.begin() + first;
+    const auto to = from + count;
     std::vector<std::unique_ptr<ZoneRec>> taken(std::make_move_iterator(from),
-                                                std::make_move_iterator(zone.Records.end()));
-    zone.Records.erase(from, zone.Records.end());
+                                                std::make_move_iterator(to));
+    zone.Records.erase(from, to);
+    bool currentTaken = false;
     for (const auto& record : taken) {
         dropItemCursors(zone, *record);
-        if (zone.CurrentZone == record.get())
-            zone.CurrentZone = zone.FirstZone();
+        currentTaken = currentTaken || zone.CurrentZone == record.get();
     }
+    if (currentTaken)
+        zone.CurrentZone = zone.FirstZone();
     return taken;
 }
 
-void ReleaseAllRecords()
+void ReleaseAllRecords(Zone& zone)
 {
-    releaseRecords(zoneStorage());
+    releaseRecords(zone);
 }
 
-void AppendUnMetered()
+void AppendUnMetered(Zone& zone)
 {
-    Zone& zone = zoneStorage();
-    if (!zone.CurrentZone)
-        return;
-    zone.CurrentUnMetered = &zone.CurrentZone->UnMetered.push_back();
+    if (zone.CurrentZone)
+        zone.CurrentUnMetered = &zone.CurrentZone->UnMetered.push_back();
 }
 
-void AppendMetered()
+void AppendMetered(Zone& zone)
 {
-    Zone& zone = zoneStorage();
-    if (!zone.CurrentZone)
-        return;
-    zone.CurrentMetered = &zone.CurrentZone->Metered.push_back();
+    if (zone.CurrentZone)
+        zone.CurrentMetered = &zone.CurrentZone->Metered.push_back();
 }
 
-UnMeteredPointer UnMeteredAt(int index)
+UnMeteredPointer UnMeteredAt(const Zone& zone, int index)
 {
-    ZoneRec* record = zoneStorage().CurrentZone;
-    if (!record || index < 0 || std::size_t(index) >= record->UnMetered.size())
-        return nullptr;
-    return &record->UnMetered.edit(std::size_t(index));
+    return zone.CurrentZone ? itemAt(zone.CurrentZone->UnMetered, index) : nullptr;
 }
 
-MeteredPointer MeteredAt(int index)
+MeteredPointer MeteredAt(const Zone& zone, int index)
 {
-    ZoneRec* record = zoneStorage().CurrentZone;
-    if (!record || index < 0 || std::size_t(index) >= record->Metered.size())
-        return nullptr;
-    return &record->Metered.edit(std::size_t(index));
+    return zone.CurrentZone ? itemAt(zone.CurrentZone->Metered, index) : nullptr;
 }
 
-void RemoveUnMetered(int index)
+void RemoveUnMetered(Zone& zone, int index)
 {
-    Zone& zone = zoneStorage();
-    ZoneRec* record = zone.CurrentZone;
-    if (!record || index < 0 || std::size_t(index) >= record->UnMetered.size())
-        return;
-    if (zone.CurrentUnMetered == &record->UnMetered[std::size_t(index)])
-        zone.CurrentUnMetered = nullptr;
-    record->UnMetered.erase(std::size_t(index));
+    if (zone.CurrentZone)
+        removeItem(zone.CurrentZone->UnMetered, zone.CurrentUnMetered, index);
 }
 
-void RemoveMetered(int index)
+void RemoveMetered(Zone& zone, int index)
 {
-    Zone& zone = zoneStorage();
-    ZoneRec* record = zone.CurrentZone;
-    if (!record || index < 0 || std::size_t(index) >= record->Metered.size())
-        return;
-    if (zone.CurrentMetered == &record->Metered[std::size_t(index)])
-        zone.CurrentMetered = nullptr;
-    record->Metered.erase(std::size_t(index));
+    if (zone.CurrentZone)
+        removeItem(zone.CurrentZone->Metered, zone.CurrentMetered, index);
 }

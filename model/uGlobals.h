@@ -114,19 +114,14 @@ struct Zone
     int RecordCount() const { return int(Records.size()); }
 };
 
-// The one zone of the process, shared by every window.
-Zone& TheZone();
+// The zone's model operations. Each works on the zone it is given; the zone document
+// (model/uZoneDocument.h) is the one owner that the program's windows share.
 
-// Back to the state of a fresh process (for tests): no records, default constants, no cursors.
-void ResetZoneState();
+// Back to a zone without records, with default constants and no cursors (saved).
+void ClearZone(Zone& zone);
 
-// Replaces the process-wide zone by `zone`, releasing the old records; cursors of the old zone
-// are dropped, CurrentZone becomes the first record.
-void ReplaceZone(Zone&& zone);
-
-ZonePointer FirstZone();
-ZonePointer ZoneAt(int index);
-int IndexOfZone(const ZoneRec* record);
+ZonePointer ZoneAt(const Zone& zone, int index);
+int IndexOfZone(const Zone& zone, const ZoneRec* record);
 
 // A blank record: zero numbers, empty texts, one blank item in each use list.
 std::unique_ptr<ZoneRec> NewBlankRecord();
@@ -134,25 +129,33 @@ std::unique_ptr<ZoneRec> NewBlankRecord();
 // A copy of every field and item of `source`.
 std::unique_ptr<ZoneRec> DuplicateRecord(const ZoneRec& source);
 
-void NewZone();
-void AppendZoneRecord();
-void RemoveZoneRecord(int index);
+// The record that AppendZoneRecord adds: a copy of the last record but for its reference, or a
+// blank record when the zone has none (a zone read from a file may hold none).
+std::unique_ptr<ZoneRec> NewLineRecord(const Zone& zone);
+
+void NewZone(Zone& zone);
+void AppendZoneRecord(Zone& zone);
+void RemoveZoneRecord(Zone& zone, int index);
 // RemoveZoneRecord that hands the record over instead of releasing it (null for an index
 // without a record): its item cursors are dropped and CurrentZone becomes FirstZone.
-std::unique_ptr<ZoneRec> TakeZoneRecord(int index);
+std::unique_ptr<ZoneRec> TakeZoneRecord(Zone& zone, int index);
 // Puts `record` back at `index` (0 to the record count) and makes it CurrentZone.
-void InsertZoneRecord(int index, std::unique_ptr<ZoneRec> record);
+void InsertZoneRecord(Zone& zone, int index, std::unique_ptr<ZoneRec> record);
+// Puts `records` in at `index` (0 to the record count), in their order; CurrentZone stays, or
+// becomes FirstZone if there was none.
+void InsertZoneRecords(Zone& zone, int index, std::vector<std::unique_ptr<ZoneRec>> records);
 // Appends `records` in their order; CurrentZone stays, or becomes FirstZone if there was none.
-void AppendZoneRecords(std::vector<std::unique_ptr<ZoneRec>> records);
-// Hands over the records from `first` to the end, in order, with their item cursors dropped;
-// a CurrentZone among them becomes FirstZone (null when no record is left).
-std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(int first);
+void AppendZoneRecords(Zone& zone, std::vector<std::unique_ptr<ZoneRec>> records);
+// Hands over `count` records from `first` (all to the end when `count` is negative), in order,
+// with their item cursors dropped; a CurrentZone among them becomes FirstZone (null when no
+// record is left).
+std::vector<std::unique_ptr<ZoneRec>> TakeZoneRecords(Zone& zone, int first, int count = -1);
 // Releases every record, leaving the list empty; the constants stay.
-void ReleaseAllRecords();
+void ReleaseAllRecords(Zone& zone);
 
-void AppendUnMetered();
-void AppendMetered();
-UnMeteredPointer UnMeteredAt(int index);
-MeteredPointer MeteredAt(int index);
-void RemoveUnMetered(int index);
-void RemoveMetered(int index);
+void AppendUnMetered(Zone& zone);
+void AppendMetered(Zone& zone);
+UnMeteredPointer UnMeteredAt(const Zone& zone, int index);
+MeteredPointer MeteredAt(const Zone& zone, int index);
+void RemoveUnMetered(Zone& zone, int index);
+void RemoveMetered(Zone& zone, int index);

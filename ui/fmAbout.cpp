@@ -1,16 +1,14 @@
-#include "fmAbout.h"
+#include "ui/fmAbout.h"
 
-#include "uPrompts.h"
-#include "uVersion.h"
+#include "ui/uPrompts.h"
+#include "ui/uVersion.h"
 
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -51,11 +49,13 @@ QString AboutPicturePath(const QString& folder)
     return {};
 }
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QWidget(parent)
+TfrmAbout::TfrmAbout(QWidget* parent)
+    : TWindowBase(parent,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowCloseButtonHint,
+                  FirstPlace::OnScreen)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About the Korvane Model"));
     setFixedSize(377, 213);
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
@@ -136,22 +136,4 @@ void TfrmAbout::LoadPicture()
 void TfrmAbout::CloseBtnClick()
 {
     hide();
-}
-
-void TfrmAbout::showEvent(QShowEvent* event)
-{
-    if (!centred) {
-        if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-        centred = true;
-    }
-    QWidget::showEvent(event);
-}
-
-void TfrmAbout::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        CloseBtnClick();
-    else
-        QWidget::keyPressEvent(event);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
 
 class QLabel;
 
 // The About box: name, version, the optional picture "Tap.jpg" of the current directory and the
 // credits. Created hidden at start-up; "Help about" shows it.
-class TfrmAbout : public QWidget
+class TfrmAbout : public TWindowBase
 {
     Q_OBJECT
 
@@ -16,8 +16,7 @@ public:
     void CloseBtnClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void EscapeStep() override { CloseBtnClick(); }
 
 private:
     void FormCreate();
@@ -27,7 +26,6 @@ private:
 
     QLabel* Image1 = nullptr;
     QLabel* labVersion = nullptr;
-    bool centred = false;
 };
 
 // The picture file of the About box in `folder`: "Tap.jpg" with its name matched without regard

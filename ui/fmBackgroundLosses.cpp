@@ -1,14 +1,15 @@
-#include "fmBackgroundLosses.h"
+#include "ui/fmBackgroundLosses.h"
 
 #include "model/uCalc.h"
-#include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uBoxValues.h"
-#include "uDialogButtons.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
+#include "model/uZoneDocument.h"
+#include "ui/uBoxValues.h"
+#include "ui/uDialogButtons.h"
+#include "ui/uGuard.h"
+#include "ui/uPrompts.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,9 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,13 +37,17 @@ QString hintWithGap(const QString& hint, NoValue gap)
 
 } // namespace
 
-TfrmBackgroundLosses::TfrmBackgroundLosses(QWidget* parent) : QWidget(parent)
+TfrmBackgroundLosses::TfrmBackgroundLosses(TZoneHistory& history, QWidget* parent)
+    : TWindowBase(parent, Qt::Dialog, FirstPlace::OnScreen), m_history(history)
 {
     setObjectName(QStringLiteral("frmBackgroundLosses"));
-    setWindowFlags(Qt::Dialog);
     setWindowTitle(QStringLiteral("Background Losses"));
     buildWindow();
     setFixedSize(sizeHint().expandedTo(QSize(423, 303)));
+    connect(&history.Document(), &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            FormActivate();
+    });
 }
 
 // `field` names the box to a screen reader and in a refusal: several boxes share a label, so
@@ -65,11 +67,7 @@ QLineEdit* TfrmBackgroundLosses::derivedField(const QString& name, const QString
                                               const QString& field)
 {
     QLineEdit* box = inputBox(name, hint, field);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    QPalette shaded = box->palette();
-    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
-    box->setPalette(shaded);
+    ShowAsDerived(box);
     return box;
 }
 
@@ -151,9 +149,6 @@ void TfrmBackgroundLosses::buildWindow()
     connect(PropLoss, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::PropLossChange);
     for (QLineEdit* box : {MainsLosses, ConnLosses, PropLosses, AZNP})
         connect(box, &QLineEdit::textChanged, this, &TfrmBackgroundLosses::TotalLossChange);
-
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &TfrmBackgroundLosses::CancelBtnClick);
 }
 
 QWidget* TfrmBackgroundLosses::buildGeneralGroup()
@@ -203,40 +198,24 @@ QWidget* TfrmBackgroundLosses::buildButtonStrip()
     QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
     SaveBtn->setToolTip(QStringLiteral("Saves current edits and closes"));
     CancelBtn->setToolTip(QStringLiteral("Closes dialog without save"));
-    connect(SaveBtn, &QPushButton::clicked, this, &TfrmBackgroundLosses::SaveBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, Guard(this, &TfrmBackgroundLosses::SaveBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmBackgroundLosses::CancelBtnClick);
     return strip;
 }
 
-bool TfrmBackgroundLosses::event(QEvent* event)
+void TfrmBackgroundLosses::ShowStep()
 {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !Prompts::isReturnFromPrompt(this))
-        FormActivate();
-    return handled;
-}
-
-void TfrmBackgroundLosses::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!m_placed) {
-        if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-        m_placed = true;
-    }
     CancelBtn->setFocus();
     FormActivate();
 }
 
 void TfrmBackgroundLosses::FormActivate()
 {
-    const ZoneRec* record = TheZone().CurrentZone;
+    const TZoneDocument& document = m_history.Document();
+    const ZoneRec* record = document.CurrentZone();
     if (!record)
         return;
-    const ZoneConstants& constants = TheZone().Constants;
+    const ZoneConstants& constants = document.Constants();
     ZoneLabel->setText(constants.ZoneName);
     RefLabel->setText(record->NightFlowReference);
     AZNP->setText(FixedText(3, record->AZNP));
@@ -280,7 +259,7 @@ void TfrmBackgroundLosses::TotalLossChange()
     // As in the calculation chain, and in the grid: a factor without a real value is n/a, and
     // so are the losses at AZNP worked out from it.
     const double aznp = FloatValue(AZNP->text());
-    const double exponent = TheZone().Constants.BackgroundPCF;
+    const double exponent = m_history.Document().Constants().BackgroundPCF;
     const auto factor = static_cast<double>(PressureFactor(aznp, exponent));
     NoValue gap = PressureFactorGap(aznp, exponent);
     if (gap == NoValue::None && !std::isfinite(factor))
@@ -295,7 +274,8 @@ void TfrmBackgroundLosses::TotalLossChange()
 
 void TfrmBackgroundLosses::SaveBtnClick()
 {
-    ZoneRec* record = TheZone().CurrentZone;
+    TZoneDocument& document = m_history.Document();
+    const ZoneRec* record = document.CurrentZone();
     if (!record) {
         Prompts::inform(this, NothingSavedMessage);
         hide();
@@ -303,7 +283,7 @@ void TfrmBackgroundLosses::SaveBtnClick()
     }
     // Every box is read before anything is stored: a box that does not convert stores nothing.
     RecordInputs inputs = InputsOf(*record);
-    ZoneConstants constants = TheZone().Constants;
+    ZoneConstants constants = document.Constants();
     inputs.AZNP = RealBoxValue(AZNP);
     inputs.MainsLength = RealBoxValue(MainLength);
     constants.MainsLosses = RealBoxValue(MainLoss);
@@ -311,9 +291,10 @@ void TfrmBackgroundLosses::SaveBtnClick()
     constants.ConnectionLosses = RealBoxValue(ConnLoss);
     inputs.NumProperties = WholeBoxValue(PropNum);
     constants.PropertyLosses = RealBoxValue(PropLoss);
-    const int index = IndexOfZone(record);
-    DoZoneStep(new EditRecordStep(QStringLiteral("Edit background losses of ") + RecordName(index),
-                                  index, std::move(inputs), std::move(constants)));
+    const int index = document.IndexOfZone(record);
+    m_history.Do(new EditRecordStep(
+        document, QStringLiteral("Edit background losses of ") + RecordName(document, index), index,
+        std::move(inputs), std::move(constants)));
     hide();
 }
 

@@ -1,26 +1,28 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TZoneHistory;
 
 // Edits the inputs of the current record's background-loss estimate and the three loss
 // coefficients of the zone, and shows live how they combine into the losses at AZNP.
-class TfrmBackgroundLosses : public QWidget
+class TfrmBackgroundLosses : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmBackgroundLosses(QWidget* parent = nullptr);
+    explicit TfrmBackgroundLosses(TZoneHistory& history, QWidget* parent = nullptr);
     // Fills the boxes from the current record and the zone constants.
     void FormActivate();
 
 protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void ShowStep() override;
+    void ActivateStep() override { FormActivate(); }
+    void EscapeStep() override { CancelBtnClick(); }
 
 private:
     void buildWindow();
@@ -57,5 +59,5 @@ private:
     QLineEdit* AZNPLosses = nullptr;
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
-    bool m_placed = false;
+    TZoneHistory& m_history;
 };

@@ -1,9 +1,8 @@
-#include "fmDate.h"
+#include "ui/fmDate.h"
 
 #include "analysis/uMeasureDate.h"
-#include "fmZoneVariables.h"
 #include "model/uValueText.h"
-#include "uForms.h"
+#include "ui/uGuard.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -131,9 +130,14 @@ QString TDateFm::DateText(const QDate& date)
         .arg(date.year());
 }
 
+void TDateFm::SetDateBox(QLineEdit* box)
+{
+    m_dateBox = box;
+}
+
 void TDateFm::FormShow()
 {
-    const QString text = frmZoneVariables ? frmZoneVariables->MeasureDateText() : QString();
+    const QString text = m_dateBox ? m_dateBox->text() : QString();
     if (text.isEmpty())
         Calendar->setSelectedDate(QDate::currentDate());
     else
@@ -143,8 +147,8 @@ void TDateFm::FormShow()
 
 void TDateFm::FormHide()
 {
-    if (frmZoneVariables)
-        frmZoneVariables->SetMeasureDateText(DateText(Calendar->selectedDate()));
+    if (m_dateBox)
+        m_dateBox->setText(DateText(Calendar->selectedDate()));
 }
 
 void TDateFm::CalendarChange()
@@ -187,7 +191,7 @@ void TDateFm::showEvent(QShowEvent* event)
         return;
     qApp->installEventFilter(this);
     keepFocusOnWindow();
-    FormShow();
+    Guarded([this] { FormShow(); });
 }
 
 void TDateFm::hideEvent(QHideEvent* event)
@@ -211,7 +215,7 @@ bool TDateFm::eventFilter(QObject* watched, QEvent* event)
 bool TDateFm::isOutside(const QObject* receiver) const
 {
     const auto* widget = qobject_cast<const QWidget*>(receiver);
-    if (!widget || (frmZoneVariables && frmZoneVariables->IsDateBox(widget)))
+    if (!widget || widget == m_dateBox)
         return false;
     for (; widget; widget = widget->parentWidget()) {
         if (widget == this)
@@ -248,30 +252,21 @@ bool TDateFm::CNKeyDown(const QKeyEvent* key)
 
 void TDateFm::leaveByTab(bool backwards)
 {
-    if (!frmZoneVariables) {
-        hide();
-        return;
-    }
-    // Set before hiding, so the dialog keeps its unsaved edits when it becomes active again.
-    frmZoneVariables->SetDateChanged();
+    // Said before hiding, so the caller keeps its unsaved edits when it becomes active again.
+    emit LeavingByTab();
     hide();
-    frmZoneVariables->ReturnFromDatePicker(backwards);
+    emit LeftByTab(backwards);
 }
 
 void TDateFm::leaveByEscape()
 {
     hide();
-    if (frmZoneVariables)
-        frmZoneVariables->CloseFromDatePicker();
+    emit LeftByEscape();
 }
 
-// With a window manager the dialog becomes active before a click on it arrives; without one the
-// click comes first, and the activation that follows refills the dialog: the date written here
-// must survive that fill.
 void TDateFm::leaveByClick()
 {
-    if (frmZoneVariables && !frmZoneVariables->isActiveWindow())
-        frmZoneVariables->KeepDateOnNextFill();
+    emit LeavingByClick();
     hide();
 }
 

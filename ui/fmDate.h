@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QCalendarWidget;
 class QComboBox;
 class QDate;
 class QKeyEvent;
+class QLineEdit;
 class QSpinBox;
 
-// The pop-up month calendar of the zone variables dialog's Date box. It reads the box when it
-// is shown and writes the chosen date back whenever it hides. Date texts have the fixed form
-// dd<sep>mm<sep>year: the day and month two digits each, the year unpadded.
+// The pop-up month calendar of a Date box (the zone variables dialog's). It reads the box when
+// it is shown and writes the chosen date back whenever it hides; how the date entry ends it
+// tells its caller through its signals. Date texts have the fixed form dd<sep>mm<sep>year: the
+// day and month two digits each, the year unpadded.
 class TDateFm : public QWidget
 {
     Q_OBJECT
@@ -24,11 +27,24 @@ public:
     static void OverrideDateSeparator(const QString& separator);
     static QString DateText(const QDate& date);
 
+    // The box the picker serves; a click in it is no click outside the picker.
+    void SetDateBox(QLineEdit* box);
+
     void FormShow();
     void FormHide();
     void CalendarChange();
     void MonthComboChange(int index);
     void YearSpinChange(int year);
+
+signals:
+    // Tab or Shift+Tab ends the date entry: first LeavingByTab, while the picker is still shown,
+    // then LeftByTab once it has hidden, `backwards` for Shift+Tab.
+    void LeavingByTab();
+    void LeftByTab(bool backwards);
+    // Escape ended the date entry; the picker has hidden.
+    void LeftByEscape();
+    // A click outside the picker ends the date entry; the picker hides next.
+    void LeavingByClick();
 
 protected:
     bool event(QEvent* event) override;
@@ -51,5 +67,6 @@ private:
     QCalendarWidget* Calendar = nullptr;
     QComboBox* MonthCombo = nullptr;
     QSpinBox* YearSpin = nullptr;
+    QPointer<QLineEdit> m_dateBox;
     bool loading = false;
 };

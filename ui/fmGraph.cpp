@@ -1,12 +1,12 @@
-#include "fmGraph.h"
+#include "ui/fmGraph.h"
 
 #include "analysis/uMeasureDate.h"
-#include "fmDate.h"
 #include "model/uErrors.h"
-#include "model/uGlobals.h"
-#include "uChartLook.h"
-#include "uForms.h"
-#include "uPrint.h"
+#include "model/uZoneDocument.h"
+#include "ui/fmDate.h"
+#include "ui/uChartLook.h"
+#include "ui/uGuard.h"
+#include "ui/uPrint.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -23,8 +23,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QShortcut>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -318,10 +316,10 @@ void TfrmGraph::Plot::tidyAfterZoom()
     burstAxis->applyNiceNumbers();
 }
 
-TfrmGraph::TfrmGraph(QWidget* parent) : QWidget(parent)
+TfrmGraph::TfrmGraph(const TZoneDocument& document, QWidget* parent)
+    : TWindowBase(parent, Qt::Window, FirstPlace::OnMainWindow), m_document(document)
 {
     setObjectName(QStringLiteral("frmGraph"));
-    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Night Flow Analysis Graph"));
 
     auto* chart = new QChart();
@@ -342,11 +340,11 @@ TfrmGraph::TfrmGraph(QWidget* parent) : QWidget(parent)
     layout->addWidget(LeakageChart, 1);
     layout->addWidget(buildButtonPanel());
     showPage();
-
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, CloseBtn, &QPushButton::click);
-
     resize(ClientWidth, ClientHeight);
+    connect(&document, &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            Guarded([this] { FormShow(); });
+    });
 }
 
 TfrmGraph::~TfrmGraph() = default;
@@ -369,7 +367,7 @@ QWidget* TfrmGraph::buildButtonPanel()
     PageLabel->setObjectName(QStringLiteral("PageLabel"));
     connect(PrevBtn, &QPushButton::clicked, this, &TfrmGraph::PrevBtnClick);
     connect(NextBtn, &QPushButton::clicked, this, &TfrmGraph::NextBtnClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &TfrmGraph::PrintBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmGraph::PrintBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmGraph::CloseBtnClick);
 
     auto* row = new QHBoxLayout(panel);
@@ -384,17 +382,15 @@ QWidget* TfrmGraph::buildButtonPanel()
     return panel;
 }
 
-void TfrmGraph::showEvent(QShowEvent* event)
+void TfrmGraph::ShowStep()
 {
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!centred) {
-        CentreOnMainWindow(this);
-        centred = true;
-    }
     CloseBtn->setFocus();
-    FormShow();
+    Guarded([this] { FormShow(); });
+}
+
+void TfrmGraph::EscapeStep()
+{
+    CloseBtn->click();
 }
 
 bool TfrmGraph::TryReadMeasureDate(const QString& text, const QString& separator, QDate& date)
@@ -412,12 +408,12 @@ QDate TfrmGraph::ReadMeasureDate(const QString& text, const QString& separator)
 
 void TfrmGraph::FormShow()
 {
-    plot->chart.setTitle(TheZone().Constants.ZoneName);
+    plot->chart.setTitle(m_document.Constants().ZoneName);
     points.clear();
     const QString separator = TDateFm::DateSeparator();
     plot->dateAxis->setFormat(MeasureDateDisplayFormat(separator));
     const ZoneRec* unreadable = nullptr;
-    for (const auto& record : TheZone().Records) {
+    for (const auto& record : m_document.TheZone().Records) {
         if (record->MeasureDate.isEmpty())
             continue;
         const ResultGaps& gaps = record->Gaps;
@@ -517,7 +513,7 @@ bool TfrmGraph::Zoomed() const
 
 void TfrmGraph::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, TheZone().Constants.ZoneName, QPageLayout::Landscape,
+    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
                           [this](QPrinter& printer) { renderPage(printer); });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/uWindowBase.h"
+
 #include <QDateTime>
-#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -11,16 +12,18 @@ class QDate;
 class QLabel;
 class QPrinter;
 class QPushButton;
+class TZoneDocument;
 
 // The night flow chart: for every dated record, three stacked flow bands (normal night use,
 // background losses, excess night flow) and the burst count on a second axis, against the
-// measurement date. Ten points a page. Filled from the stored results each time it is shown.
-class TfrmGraph : public QWidget
+// measurement date. Ten points a page. Filled from the stored results each time it is shown, and
+// again whenever the zone changes while it is open.
+class TfrmGraph : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmGraph(QWidget* parent = nullptr);
+    explicit TfrmGraph(const TZoneDocument& document, QWidget* parent = nullptr);
     ~TfrmGraph() override;
 
     static constexpr int PointsPerPage = 10;
@@ -47,7 +50,8 @@ public:
     bool Zoomed() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ShowStep() override;
+    void EscapeStep() override;
 
 private:
     struct Plot;
@@ -82,5 +86,5 @@ private:
     QPushButton* CloseBtn = nullptr;
     QLabel* PageLabel = nullptr;
     int page = 1;
-    bool centred = false;
+    const TZoneDocument& m_document;
 };

@@ -1,11 +1,7 @@
-#include "fmHelp.h"
-
-#include "fmMain.h"
-#include "uForms.h"
+#include "ui/fmHelp.h"
 
 #include <QFile>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,14 +30,24 @@ QPointer<TfrmHelp>& viewer()
     return window;
 }
 
-void showGuideAt(const QUrl& page)
+// The window at the root of `caller`'s owners: the main window, for any window of the program.
+QWidget* mainWindowOf(QWidget* caller)
+{
+    QWidget* root = caller;
+    while (root && root->parentWidget())
+        root = root->parentWidget();
+    return root;
+}
+
+void showGuideAt(QWidget* caller, const QUrl& page)
 {
     LoadGuideResources();
     QPointer<TfrmHelp>& window = viewer();
     if (!window) {
         // A child of the main window, so it ends with the program's other windows.
-        window = new TfrmHelp(frmMain);
-        if (!frmMain)
+        QWidget* owner = mainWindowOf(caller);
+        window = new TfrmHelp(owner);
+        if (!owner)
             window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->ShowPage(page);
@@ -57,20 +63,20 @@ QUrl HelpContextPage(int context)
     return QUrl(ContentsPage);
 }
 
-void ShowHelpContext(int context)
+void ShowHelpContext(QWidget* caller, int context)
 {
-    showGuideAt(HelpContextPage(context));
+    showGuideAt(caller, HelpContextPage(context));
 }
 
-void ShowHelpPage(const QString& page)
+void ShowHelpPage(QWidget* caller, const QString& page)
 {
-    showGuideAt(QUrl(QStringLiteral("qrc:/help/") + page));
+    showGuideAt(caller, QUrl(QStringLiteral("qrc:/help/") + page));
 }
 
-TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent)
+TfrmHelp::TfrmHelp(QWidget* parent)
+    : TWindowBase(parent, Qt::Window, FirstPlace::AsTheSystemPlacesIt)
 {
     setObjectName(QStringLiteral("frmHelp"));
-    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Korvane Help"));
     resize(820, 640);
 
@@ -126,12 +132,4 @@ void TfrmHelp::ShowPage(const QUrl& page)
         HelpBrowser->setSource(page);
     if (!page.hasFragment())
         HelpBrowser->verticalScrollBar()->setValue(0);
-}
-
-void TfrmHelp::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        close();
-    else
-        QWidget::keyPressEvent(event);
 }

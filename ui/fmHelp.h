@@ -1,19 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
 
 class QTextBrowser;
 class QPushButton;
 class QUrl;
 
-// Opens the program's user guide at help context `context` (1 is the contents page).
-void ShowHelpContext(int context);
+// Opens the program's user guide at help context `context` (1 is the contents page), from the
+// window `caller`: the viewer belongs to the program's main window, whichever window asks.
+void ShowHelpContext(QWidget* caller, int context);
 // Opens the user guide at `page`, a page of the guide and perhaps an anchor: "logger.html#window".
-void ShowHelpPage(const QString& page);
+void ShowHelpPage(QWidget* caller, const QString& page);
 
 // The in-program help viewer: the user guide, shipped as HTML in the program's resources, in a
 // modeless window that the user can page through like a small browser.
-class TfrmHelp : public QWidget
+class TfrmHelp : public TWindowBase
 {
     Q_OBJECT
 
@@ -21,9 +22,6 @@ public:
     explicit TfrmHelp(QWidget* parent = nullptr);
 
     void ShowPage(const QUrl& page);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTextBrowser* HelpBrowser = nullptr;

@@ -1,16 +1,16 @@
-#include "fmLoggerImport.h"
+#include "ui/fmLoggerImport.h"
 
-#include "fmDate.h"
-#include "fmHelp.h"
-#include "fmMain.h"
 #include "logger/uNightRecords.h"
-#include "model/uGlobals.h"
-#include "uForms.h"
-#include "uLoggerColumnModel.h"
-#include "uLoggerNightModel.h"
-#include "uLoggerWorker.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
+#include "model/uZoneDocument.h"
+#include "ui/fmDate.h"
+#include "ui/fmHelp.h"
+#include "ui/uGuard.h"
+#include "ui/uLoggerColumnModel.h"
+#include "ui/uLoggerNightModel.h"
+#include "ui/uLoggerWorker.h"
+#include "ui/uPrompts.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +144,11 @@ void TfrmLoggerImport::CloseBtnClick()
     close();
 }
 
+void TfrmLoggerImport::EscapeStep()
+{
+    CloseBtn->click();
+}
+
 void TfrmLoggerImport::requestPreview()
 {
     m_previewWanted = true;
@@ -158,7 +163,7 @@ void TfrmLoggerImport::schedule()
     if (m_pumpScheduled)
         return;
     m_pumpScheduled = true;
-    QTimer::singleShot(0, this, &TfrmLoggerImport::pump);
+    QTimer::singleShot(0, this, Guard(this, &TfrmLoggerImport::pump));
 }
 
 // Starts what is wanted: the files are inspected first, then the nights read. A preview still
@@ -196,7 +201,7 @@ void TfrmLoggerImport::startInspection()
         [this, layouts, again](std::exception_ptr failure) {
             if (again && !failure)
                 m_layouts.clear();
-            inspectionDone(std::move(*layouts), again, failure);
+            Guarded([&] { inspectionDone(std::move(*layouts), again, failure); });
         });
 }
 
@@ -261,7 +266,9 @@ void TfrmLoggerImport::startPreview()
         [request, read](const LoggerProgress& progress) {
             *read = ReadLoggerNights(request, progress);
         },
-        [this, read](std::exception_ptr failure) { previewDone(std::move(*read), failure); });
+        [this, read](std::exception_ptr failure) {
+            Guarded([&] { previewDone(std::move(*read), failure); });
+        });
 }
 
 void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure)
@@ -300,7 +307,7 @@ void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure
 void TfrmLoggerImport::showNights()
 {
     std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(TheZone(), nights);
+    MarkExistingNights(m_history.Document().TheZone(), nights);
     m_nights->SetNights(std::move(nights), TDateFm::DateSeparator());
     showSummary();
     updateButtons();
@@ -341,15 +348,14 @@ void TfrmLoggerImport::ImportBtnClick()
 {
     if (!ImportBtn->isEnabled())
         return;
+    TZoneDocument& document = m_history.Document();
     std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(TheZone(), nights);
+    MarkExistingNights(document.TheZone(), nights);
     std::vector<std::unique_ptr<ZoneRec>> records =
-        MakeNightRecords(TheZone(), nights, TDateFm::DateSeparator());
+        MakeNightRecords(document.TheZone(), nights, TDateFm::DateSeparator());
     const int added = int(records.size());
-    DoZoneStep(
-        new AppendRecordsStep(QStringLiteral("Import ") + nightsText(added), std::move(records)));
-    if (frmMain)
-        frmMain->RefreshView();
+    m_history.Do(new AppendRecordsStep(document, QStringLiteral("Import ") + nightsText(added),
+                                       std::move(records)));
     m_columns->SaveMapping(*settings());
     showNights();
     int excluded = 0;
@@ -363,12 +369,12 @@ void TfrmLoggerImport::ImportBtnClick()
 }
 
 // The preview keeps its place unless a night's status has changed.
-void TfrmLoggerImport::ZoneRefreshed()
+void TfrmLoggerImport::ZoneChanged()
 {
     if (!isVisible() || m_state != PreviewState::Current)
         return;
     std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(TheZone(), nights);
+    MarkExistingNights(m_history.Document().TheZone(), nights);
     const std::vector<NightResult>& shown = m_nights->Nights();
     const bool same =
         std::equal(nights.begin(), nights.end(), shown.begin(), shown.end(),
@@ -386,19 +392,15 @@ bool TfrmLoggerImport::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        ShowHelpPage(HelpPage);
+        ShowHelpPage(this, HelpPage);
         return true;
     }
-    return QWidget::event(event);
+    return TWindowBase::event(event);
 }
 
 void TfrmLoggerImport::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    if (!m_centred) {
-        CentreOnMainWindow(this);
-        m_centred = true;
-    }
+    TWindowBase::showEvent(event);
     if (m_state == PreviewState::Current)
         showNights();
     else if (!m_layouts.empty())
@@ -409,7 +411,7 @@ void TfrmLoggerImport::showEvent(QShowEvent* event)
 // Nothing is read for a window nobody sees.
 void TfrmLoggerImport::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    TWindowBase::hideEvent(event);
     if (Busy())
         m_worker->Cancel();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "logger/uLoggerImport.h"
+#include "ui/uWindowBase.h"
 
-#include <QWidget>
 #include <vector>
 
 class QCheckBox;
@@ -18,18 +18,20 @@ class QTimeEdit;
 class TLoggerColumnModel;
 class TLoggerNightModel;
 class TLoggerWorker;
+class TZoneHistory;
+struct ZoneChange;
 
 // Import logger data: the engineer adds the zone's logger exports, picks the role (and, where a
 // file gives none, the unit) of their columns and the night options, sees each night before it
 // goes into the zone, and appends the nights that are ok as one step that Undo takes back.
 // The files are read on a worker thread, with progress and Cancel; the preview follows every
 // change of a role, unit or option.
-class TfrmLoggerImport : public QWidget
+class TfrmLoggerImport : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmLoggerImport(QWidget* parent = nullptr);
+    explicit TfrmLoggerImport(TZoneHistory& history, QWidget* parent = nullptr);
     ~TfrmLoggerImport() override;
 
     void AddFilesBtnClick();
@@ -39,7 +41,7 @@ public:
     void ImportBtnClick();
     void CloseBtnClick();
     // Marks again the nights whose dates the zone holds, after any change of the zone.
-    void ZoneRefreshed();
+    void ZoneChanged();
 
     // What tests and the benchmark look at.
     TLoggerColumnModel* ColumnModel() const { return m_columns; }
@@ -52,6 +54,7 @@ public:
     QString Message() const;
 
 protected:
+    void EscapeStep() override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -112,5 +115,5 @@ private:
     PreviewState m_state = PreviewState::None;
     std::vector<NightResult> m_readNights; // as read, before the zone's dates are marked
     QString m_lastFolder;
-    bool m_centred = false;
+    TZoneHistory& m_history;
 };

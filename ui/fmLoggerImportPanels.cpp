@@ -1,8 +1,11 @@
-#include "fmLoggerImport.h"
+#include "ui/fmLoggerImport.h"
 
-#include "uLoggerColumnModel.h"
-#include "uLoggerNightModel.h"
-#include "uLoggerWorker.h"
+#include "model/uZoneDocument.h"
+#include "ui/uGuard.h"
+#include "ui/uLoggerColumnModel.h"
+#include "ui/uLoggerNightModel.h"
+#include "ui/uLoggerWorker.h"
+#include "ui/uZoneHistory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +18,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -55,10 +57,10 @@ QLabel* buddyLabel(const QString& caption, QWidget* buddy, QWidget* parent)
 
 } // namespace
 
-TfrmLoggerImport::TfrmLoggerImport(QWidget* parent) : QWidget(parent)
+TfrmLoggerImport::TfrmLoggerImport(TZoneHistory& history, QWidget* parent)
+    : TWindowBase(parent, Qt::Window, FirstPlace::OnMainWindow), m_history(history)
 {
     setObjectName(QStringLiteral("frmLoggerImport"));
-    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Import Logger Data"));
 
     m_columns = new TLoggerColumnModel(this);
@@ -105,8 +107,7 @@ TfrmLoggerImport::TfrmLoggerImport(QWidget* parent) : QWidget(parent)
     connect(m_columns, &TLoggerColumnModel::ChoicesChanged, this,
             &TfrmLoggerImport::requestPreview);
     connect(m_worker, &TLoggerWorker::Progress, ReadProgress, &QProgressBar::setValue);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, CloseBtn, &QPushButton::click);
+    connect(&history.Document(), &TZoneDocument::Changed, this, &TfrmLoggerImport::ZoneChanged);
     resize(ClientWidth, ClientHeight);
     showMessage(m_columns->MissingChoice());
     updateButtons();
@@ -258,7 +259,7 @@ QWidget* TfrmLoggerImport::buildButtonPanel()
     ImportBtn->setObjectName(QStringLiteral("ImportBtn"));
     CloseBtn = new QPushButton(QStringLiteral("&Close"), panel);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
-    connect(ImportBtn, &QPushButton::clicked, this, &TfrmLoggerImport::ImportBtnClick);
+    connect(ImportBtn, &QPushButton::clicked, this, Guard(this, &TfrmLoggerImport::ImportBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmLoggerImport::CloseBtnClick);
 
     auto* row = new QHBoxLayout(panel);

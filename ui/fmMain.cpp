@@ -1,89 +1,41 @@
-#include "fmMain.h"
+#include "ui/fmMain.h"
 
-#include "fmAbout.h"
-#include "fmBackgroundLosses.h"
-#include "fmGraph.h"
-#include "fmHelp.h"
-#include "fmLoggerImport.h"
-#include "fmMeteredEditor.h"
-#include "fmNormalNightUse.h"
-#include "fmReport.h"
-#include "fmStats.h"
-#include "fmTrend.h"
-#include "fmUnMeteredEditor.h"
-#include "fmZoneConstants.h"
-#include "fmZoneVariables.h"
-#include "model/uGlobals.h"
-#include "uForms.h"
-#include "uIcons.h"
-#include "uMainGrid.h"
-#include "uMainGridModel.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
-#include "zonefile/uZoneFile.h"
+#include "model/uZoneDocument.h"
+#include "ui/fmAbout.h"
+#include "ui/fmBackgroundLosses.h"
+#include "ui/fmDate.h"
+#include "ui/fmGraph.h"
+#include "ui/fmLoggerImport.h"
+#include "ui/fmMeteredEditor.h"
+#include "ui/fmNormalNightUse.h"
+#include "ui/fmReport.h"
+#include "ui/fmStats.h"
+#include "ui/fmTrend.h"
+#include "ui/fmUnMeteredEditor.h"
+#include "ui/fmZoneConstants.h"
+#include "ui/fmZoneVariables.h"
+#include "ui/uGuard.h"
+#include "ui/uIcons.h"
+#include "ui/uMainGrid.h"
+#include "ui/uZoneHistory.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace {
-
-const QString dataFileFilter = QStringLiteral("Data Files (*.zmd *.ZMD)");
-const QString dataFileSuffix = QStringLiteral("zmd");
-
-// Whether `a` and `b` name the same file; an empty name names none.
-bool sameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return first.absoluteFilePath() == second.absoluteFilePath();
-}
-
-// The zone's name as a file name: the characters that no file name may hold become "_".
-QString fileNameFor(const QString& zoneName)
-{
-    QString name = zoneName.trimmed();
-    for (QChar& c : name) {
-        if (c < u' ' || QStringLiteral("\\/:*?\"<>|").contains(c))
-            c = u'_';
-    }
-    return name;
-}
-
-// A step's text as a menu caption: "&" in a reference must not become an access key.
-QString stepCaption(const QString& verb, const QString& stepText)
-{
-    if (stepText.isEmpty())
-        return verb;
-    return verb + u' ' + QString(stepText).replace(u'&', QStringLiteral("&&"));
-}
-
-} // namespace
-
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent), m_document(std::make_unique<TZoneDocument>())
 {
     setObjectName(QStringLiteral("frmMain"));
-    m_history = new QUndoStack(this);
-    // The stack's clean state is the zone as last read or written: undoing back to it makes the
-    // zone saved again, and every other step leaves it changed.
-    connect(m_history, &QUndoStack::cleanChanged, this,
-            [](bool clean) { TheZone().ZoneSaved = clean; });
+    m_history = new TZoneHistory(*m_document, this);
+    connect(m_document.get(), &TZoneDocument::Changed, this, &TfrmMain::ZoneChanged);
     CreateActions();
     connect(m_history, &QUndoStack::indexChanged, this, &TfrmMain::ShowStepTexts);
     CreateMenu();
@@ -94,12 +46,71 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     const int toolBarWidth = findChild<QToolBar*>()->sizeHint().width();
     resize(std::max({935, m_grid->WidthForHeadings() + 6, toolBarWidth}), 465);
     StartNewZone();
+    CreateForms();
 }
 
 TfrmMain::~TfrmMain()
 {
-    // The stack clears itself as the window's children go: that is no step to show or count.
+    // The stack clears itself as it goes: that is no step to show or count.
     m_history->disconnect(this);
+    // The windows and the steps go before the zone they show and change.
+    const QList<QWidget*> windows{
+        m_about,          m_zoneConstants, m_datePicker,      m_zoneVariables, m_backgroundLosses,
+        m_normalNightUse, m_meteredEditor, m_unMeteredEditor, m_graph,         m_report,
+        m_stats,          m_trend,         m_loggerImport};
+    for (QWidget* window : windows)
+        window->removeEventFilter(this);
+    qDeleteAll(windows);
+    delete m_history;
+}
+
+// The windows in start-up order. Each gets the zone, and the undo stack when it edits the zone;
+// the main window is the parent of each, so each ends with it.
+void TfrmMain::CreateForms()
+{
+    TZoneDocument& document = *m_document;
+    m_about = new TfrmAbout(this);
+    m_zoneConstants = new TfrmZoneConstants(*m_history, this);
+    m_datePicker = new TDateFm(this);
+    m_zoneVariables = new TfrmZoneVariables(*m_history, *m_datePicker, this);
+    m_backgroundLosses = new TfrmBackgroundLosses(*m_history, this);
+    m_normalNightUse = new TfrmNormalNightUse(*m_history, this);
+    m_meteredEditor = new TMeteredEditorFm(*m_history, this);
+    m_unMeteredEditor = new TfrmUnMeteredEditor(*m_history, this);
+    m_graph = new TfrmGraph(document, this);
+    m_report = new TfrmReport(document, this);
+    m_stats = new TfrmStats(document, this);
+    m_trend = new TfrmTrend(document, this);
+    m_loggerImport = new TfrmLoggerImport(*m_history, this);
+
+    connect(m_normalNightUse, &TfrmNormalNightUse::EditUnMeteredItem, m_unMeteredEditor,
+            &TfrmUnMeteredEditor::EditCurrentItem);
+    connect(m_normalNightUse, &TfrmNormalNightUse::EditMeteredItem, m_meteredEditor,
+            &TMeteredEditorFm::EditCurrentItem);
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             m_about, m_zoneConstants, m_datePicker, m_zoneVariables, m_backgroundLosses,
+             m_normalNightUse, m_meteredEditor, m_unMeteredEditor, m_graph, m_report, m_stats,
+             m_trend, m_loggerImport})
+        window->installEventFilter(this);
+}
+
+// When a window hides, the user is back in the window it was opened from: the use list for a
+// use editor while the list is open, else the main window. The date picker hides into its
+// dialog, which takes the focus back itself.
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && !event->spontaneous() && isVisible() &&
+        watched != m_datePicker) {
+        const bool useEditor = watched == m_unMeteredEditor || watched == m_meteredEditor;
+        if (useEditor && m_normalNightUse->isVisible()) {
+            m_normalNightUse->ReturnTo();
+        } else {
+            raise();
+            activateWindow();
+            RefreshView();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* TfrmMain::AddAction(const char* name, const QString& caption, const QString& category,
@@ -109,7 +120,8 @@ QAction* TfrmMain::AddAction(const char* name, const QString& caption, const QSt
     action->setObjectName(QLatin1String(name));
     action->setProperty("category", category);
     action->setStatusTip(hint);
-    connect(action, &QAction::triggered, this, [this, action] { actItemExecute(action); });
+    connect(action, &QAction::triggered, this,
+            [this, action] { Guarded([this, action] { actItemExecute(action); }); });
     addAction(action);
     return action;
 }
@@ -240,25 +252,6 @@ void TfrmMain::AddToolButton(QToolBar* toolBar, QAction* action, const QString& 
     toolBar->addWidget(button);
 }
 
-void TfrmMain::CreateGrid()
-{
-    auto* client = new QWidget(this);
-    client->setAutoFillBackground(true);
-    QPalette white = client->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    client->setPalette(white);
-    auto* layout = new QVBoxLayout(client);
-    layout->setContentsMargins(3, 3, 3, 3);
-    m_grid = new TMainGrid(client);
-    layout->addWidget(m_grid);
-    setCentralWidget(client);
-
-    connect(m_grid, &TMainGrid::ColumnHovered, this, &TfrmMain::MainGridMouseMove);
-    connect(m_grid, &TMainGrid::CellRightClicked, this, &TfrmMain::MainGridRightClick);
-    connect(m_grid, &TMainGrid::BlankRightClicked, this, &TfrmMain::NewLineCommand);
-    connect(m_grid, &TMainGrid::DeletePressed, this, &TfrmMain::MainGridDeleteKey);
-}
-
 void TfrmMain::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
@@ -271,293 +264,9 @@ void TfrmMain::CreateStatusBar()
     bar->addWidget(m_statusPanel);
 }
 
-void TfrmMain::actItemExecute(QAction* action)
-{
-    if (action == actNew)
-        NewCommand();
-    else if (action == actOpen)
-        OpenCommand();
-    else if (action == actSave)
-        SaveCommand();
-    else if (action == actExit)
-        close();
-    else if (action == actUndo)
-        UndoCommand();
-    else if (action == actRedo)
-        RedoCommand();
-    else if (action == actZoneConstants)
-        ShowForm(frmZoneConstants);
-    else if (action == actZoneVariables)
-        ShowOnCurrentZone(frmZoneVariables);
-    else if (action == actNormalNightUse)
-        ShowOnCurrentZone(frmNormalNightUse);
-    else if (action == actBackgroundLosses)
-        ShowOnCurrentZone(frmBackgroundLosses);
-    else if (action == actNewLine)
-        NewLineCommand();
-    else if (action == actReports)
-        ReportsCommand();
-    else if (action == actGraphs)
-        ShowForm(frmGraph);
-    else if (action == actSensitivity)
-        ShowOnCurrentZone(frmStats);
-    else if (action == actTrend)
-        ShowForm(frmTrend);
-    else if (action == actLoggerImport)
-        ShowForm(frmLoggerImport);
-    else if (action == actHelpContents)
-        ShowHelpContext(1);
-    else if (action == actHelpAbout)
-        ShowForm(frmAbout);
-}
-
-void TfrmMain::RefreshView()
-{
-    ShowTitle();
-    m_grid->GridModel()->Fill(TheZone());
-    KeepCurrentRowSelected();
-    emit ZoneRefreshed(false);
-}
-
-// What RefreshView does, after New and Open: the grid starts again at the first row.
-void TfrmMain::ShowReplacedZone()
-{
-    ShowTitle();
-    m_grid->GridModel()->Reset(TheZone());
-    KeepCurrentRowSelected();
-    emit ZoneRefreshed(true);
-}
-
 void TfrmMain::ShowTitle()
 {
-    setWindowTitle(QStringLiteral("Korvane - ") + TheZone().Constants.ZoneName);
-}
-
-// The current row is always drawn selected, and there is one whenever the zone has records.
-void TfrmMain::KeepCurrentRowSelected()
-{
-    const int row = m_grid->CurrentRow();
-    if (row < 0)
-        m_grid->SelectCell(0, 0);
-    else if (!m_grid->selectionModel()->isRowSelected(row))
-        m_grid->SelectCell(row, m_grid->currentIndex().column());
-}
-
-bool TfrmMain::SelectCurrentZone()
-{
-    Zone& zone = TheZone();
-    const ZonePointer record = ZoneAt(std::max(0, m_grid->CurrentRow()));
-    if (!record) {
-        Prompts::inform(this, QStringLiteral("The zone has no measurement records."));
-        return false;
-    }
-    zone.CurrentZone = record;
-    return true;
-}
-
-void TfrmMain::ShowOnCurrentZone(QWidget* form)
-{
-    if (SelectCurrentZone())
-        ShowForm(form);
-}
-
-void TfrmMain::NewCommand()
-{
-    if (!TheZone().ZoneSaved && !SaveChangesFirst())
-        return;
-    StartNewZone();
-}
-
-// New without the question: at start-up, and once the question is answered.
-void TfrmMain::StartNewZone()
-{
-    NewZone();
-    m_history->clear();
-    m_zoneFile.clear();
-    ShowReplacedZone();
-}
-
-// Asks "Save Changes ?". True when the caller may go on: the zone was written, or the user chose
-// to drop the changes.
-bool TfrmMain::SaveChangesFirst()
-{
-    switch (Prompts::askYesNoCancel(this, QStringLiteral("Save Changes ?"))) {
-    case QMessageBox::Yes:
-        return SaveCommand();
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TfrmMain::OpenCommand()
-{
-    if (!TheZone().ZoneSaved && !SaveChangesFirst())
-        return;
-    const QString fileName = Prompts::openFileName(this, QStringLiteral("Open"), dataFileFilter,
-                                                   dataFileSuffix, m_lastOpenName);
-    if (!fileName.isEmpty())
-        OpenZoneFile(fileName);
-}
-
-void TfrmMain::OpenZoneFile(const QString& fileName)
-{
-    m_lastOpenName = fileName;
-    // The zone on screen, and its history, are replaced only when the whole file has been read.
-    ReadZoneFile(fileName);
-    m_history->clear();
-    m_zoneFile = fileName;
-    m_lastFolder = QFileInfo(fileName).absolutePath();
-    ShowReplacedZone();
-}
-
-// True when the zone was written; false when the user cancelled the dialog.
-bool TfrmMain::SaveCommand()
-{
-    const QString fileName = PickSaveName();
-    if (fileName.isEmpty())
-        return false;
-    WriteZoneFile(fileName);
-    m_zoneFile = fileName;
-    m_lastFolder = QFileInfo(fileName).absolutePath();
-    m_history->setClean();
-    return true;
-}
-
-// The name to save under, or an empty text when the user cancelled. A file other than the
-// zone's own is replaced only when the user says so; otherwise the dialog comes back.
-QString TfrmMain::PickSaveName()
-{
-    QString offered = SaveFileOffer();
-    for (;;) {
-        const QString fileName = Prompts::saveFileName(this, QStringLiteral("Save As"),
-                                                       dataFileFilter, dataFileSuffix, offered);
-        if (fileName.isEmpty() || !QFileInfo::exists(fileName) || sameFile(fileName, m_zoneFile) ||
-            Prompts::confirmReplace(this, fileName))
-            return fileName;
-        offered = fileName;
-    }
-}
-
-// The zone's own file; for a new zone its name with the extension, in the last folder used.
-QString TfrmMain::SaveFileOffer() const
-{
-    if (!m_zoneFile.isEmpty())
-        return m_zoneFile;
-    const QString name = fileNameFor(TheZone().Constants.ZoneName);
-    if (name.isEmpty())
-        return m_lastFolder;
-    const QString fileName = name + u'.' + dataFileSuffix;
-    return m_lastFolder.isEmpty() ? fileName : QDir(m_lastFolder).filePath(fileName);
-}
-
-void TfrmMain::UndoCommand()
-{
-    if (!m_history->canUndo())
-        return;
-    m_history->undo();
-    ShowUndoneStep();
-}
-
-void TfrmMain::RedoCommand()
-{
-    if (!m_history->canRedo())
-        return;
-    m_history->redo();
-    ShowUndoneStep();
-}
-
-// The grid and every open window show the zone as the step left it, the grid's current row
-// being the record the step touched.
-void TfrmMain::ShowUndoneStep()
-{
-    RefreshView();
-    const int row = IndexOfZone(TheZone().CurrentZone);
-    if (row >= 0)
-        m_grid->SelectCell(row, std::max(0, m_grid->currentIndex().column()));
-    RefreshOpenWindows();
-}
-
-void TfrmMain::RefreshOpenWindows()
-{
-    if (frmZoneConstants && frmZoneConstants->isVisible())
-        frmZoneConstants->FormActivate();
-    if (frmZoneVariables && frmZoneVariables->isVisible())
-        frmZoneVariables->FormActivate();
-    if (frmBackgroundLosses && frmBackgroundLosses->isVisible())
-        frmBackgroundLosses->FormActivate();
-    if (frmNormalNightUse && frmNormalNightUse->isVisible())
-        frmNormalNightUse->FormActivate();
-    if (frmUnMeteredEditor)
-        frmUnMeteredEditor->RefreshItem();
-    if (MeteredEditorFm)
-        MeteredEditorFm->RefreshItem();
-    if (frmReport && frmReport->isVisible())
-        frmReport->FormShow();
-    if (frmGraph && frmGraph->isVisible())
-        frmGraph->FormShow();
-    if (frmStats && frmStats->isVisible())
-        frmStats->FormShow();
-}
-
-// "Undo Delete record NF-002": the menu names the step that Undo and Redo would take.
-void TfrmMain::ShowStepTexts()
-{
-    actUndo->setText(stepCaption(QStringLiteral("Undo"), m_history->undoText()));
-    actUndo->setEnabled(m_history->canUndo());
-    actRedo->setText(stepCaption(QStringLiteral("Redo"), m_history->redoText()));
-    actRedo->setEnabled(m_history->canRedo());
-}
-
-void TfrmMain::NewLineCommand()
-{
-    DoZoneStep(new NewLineStep);
-    RefreshView();
-}
-
-void TfrmMain::ReportsCommand()
-{
-    const auto [first, last] = m_grid->SelectedRange();
-    if (first < 0) {
-        // No records: an empty range.
-        frmReport->Start = 0;
-        frmReport->Finish = -1;
-    } else {
-        frmReport->Start = first;
-        frmReport->Finish = last;
-    }
-    ShowForm(frmReport);
-}
-
-void TfrmMain::MainGridMouseMove(int column)
-{
-    m_statusPanel->setText(TMainGridModel::ColumnDescription(column));
-}
-
-void TfrmMain::MainGridRightClick(int row, int column)
-{
-    const ZonePointer record = ZoneAt(row);
-    if (!record)
-        return;
-    m_grid->SelectCell(row, column);
-    TheZone().CurrentZone = record;
-    if (column == TMainGridModel::BackgroundLossesColumn)
-        ShowForm(frmBackgroundLosses);
-    else if (column == TMainGridModel::NormalNightUseColumn)
-        ShowForm(frmNormalNightUse);
-    else
-        ShowForm(frmZoneVariables);
-}
-
-// Removes the current row's record, never the last one, without asking.
-void TfrmMain::MainGridDeleteKey()
-{
-    const int row = m_grid->CurrentRow();
-    if (TheZone().RecordCount() < 2 || row < 0)
-        return;
-    DoZoneStep(new DeleteRecordStep(row));
-    RefreshView();
+    setWindowTitle(QStringLiteral("Korvane - ") + m_document->Constants().ZoneName);
 }
 
 bool TfrmMain::event(QEvent* event)
@@ -579,7 +288,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // Ignored first: a write that fails on the way must leave the window open.
     event->ignore();
-    if (TheZone().ZoneSaved || SaveChangesFirst())
+    bool mayClose = false;
+    Guarded([this, &mayClose] { mayClose = m_document->ZoneSaved() || SaveChangesFirst(); });
+    if (mayClose)
         event->accept();
 }
 

@@ -2,13 +2,32 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QToolBar;
-class QUndoStack;
+class TDateFm;
 class TMainGrid;
+class TMeteredEditorFm;
+class TZoneDocument;
+class TZoneHistory;
+class TfrmAbout;
+class TfrmBackgroundLosses;
+class TfrmGraph;
+class TfrmLoggerImport;
+class TfrmNormalNightUse;
+class TfrmReport;
+class TfrmStats;
+class TfrmTrend;
+class TfrmUnMeteredEditor;
+class TfrmZoneConstants;
+class TfrmZoneVariables;
+struct ZoneChange;
 
-// The main window: the hub from which every command starts, with the measurement grid.
+// The main window: the hub from which every command starts, with the measurement grid. It owns
+// the zone document, the zone's undo stack and the program's other windows, which it creates
+// once, hands what they need and shows; they hear of changes from the document.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -23,54 +42,73 @@ public:
     // such record: the user is told so and the result is false.
     bool SelectCurrentZone();
     // Reads a zone data file in place of the zone, as the Open command does with the file
-    // picked in its dialog; asks nothing.
+    // picked in its dialog; asks nothing. A failure shows the error box.
     void OpenZoneFile(const QString& fileName);
 
     TMainGrid* MainGrid() const { return m_grid; }
+    TZoneDocument* Document() const { return m_document.get(); }
     // The zone's undo stack; its clean state is the zone as last read or written.
-    QUndoStack* History() const { return m_history; }
+    TZoneHistory* History() const { return m_history; }
 
-signals:
-    // The grid has been refilled with freshly computed results; `replaced` after New and Open.
-    void ZoneRefreshed(bool replaced);
+    // The program's windows, under their own names.
+    TfrmAbout* frmAbout() const { return m_about; }
+    TfrmZoneConstants* frmZoneConstants() const { return m_zoneConstants; }
+    TDateFm* DateFm() const { return m_datePicker; }
+    TfrmZoneVariables* frmZoneVariables() const { return m_zoneVariables; }
+    TfrmBackgroundLosses* frmBackgroundLosses() const { return m_backgroundLosses; }
+    TfrmNormalNightUse* frmNormalNightUse() const { return m_normalNightUse; }
+    TMeteredEditorFm* MeteredEditorFm() const { return m_meteredEditor; }
+    TfrmUnMeteredEditor* frmUnMeteredEditor() const { return m_unMeteredEditor; }
+    TfrmGraph* frmGraph() const { return m_graph; }
+    TfrmReport* frmReport() const { return m_report; }
+    TfrmStats* frmStats() const { return m_stats; }
+    TfrmTrend* frmTrend() const { return m_trend; }
+    TfrmLoggerImport* frmLoggerImport() const { return m_loggerImport; }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // fmMain.cpp: the window and its parts.
     QAction* AddAction(const char* name, const QString& caption, const QString& category,
                        const QString& hint = {});
     void CreateActions();
     void CreateMenu();
     void CreateToolBar();
     void AddToolButton(QToolBar* toolBar, QAction* action, const QString& caption);
-    void CreateGrid();
     void CreateStatusBar();
+    void CreateForms();
+    void ShowTitle();
 
+    // fmMainCommands.cpp: what the menu, the tool bar and the keys run.
     void actItemExecute(QAction* action);
-
     void NewCommand();
     void StartNewZone();
     void OpenCommand();
     bool SaveCommand();
-    QString PickSaveName();
-    QString SaveFileOffer() const;
     void UndoCommand();
     void RedoCommand();
-    void ShowUndoneStep();
-    void RefreshOpenWindows();
     void ShowStepTexts();
     void NewLineCommand();
     void ReportsCommand();
     void ShowOnCurrentZone(QWidget* form);
-    bool SaveChangesFirst();
-    void ShowReplacedZone();
-    void ShowTitle();
-    void KeepCurrentRowSelected();
 
+    // fmMainPrompts.cpp: the questions the commands ask.
+    bool SaveChangesFirst();
+    QString PickSaveName();
+    QString SaveFileOffer() const;
+
+    // fmMainGrid.cpp: the measurement grid and what it shows.
+    void CreateGrid();
+    void ZoneChanged(const ZoneChange& change);
+    void ShowZone();
+    void ShowReplacedZone();
+    void ShowUndoneStep();
+    void KeepCurrentRowSelected();
     void MainGridMouseMove(int column);
     void MainGridRightClick(int row, int column);
     void MainGridDeleteKey();
@@ -94,14 +132,29 @@ private:
     QAction* actHelpContents = nullptr;
     QAction* actHelpAbout = nullptr;
 
+    std::unique_ptr<TZoneDocument> m_document;
+    TZoneHistory* m_history = nullptr;
     TMainGrid* m_grid = nullptr;
     QLabel* m_statusPanel = nullptr;
-    QUndoStack* m_history = nullptr;
     bool m_centred = false;
+    // Undo and Redo select the row of the record their step touched.
+    bool m_undoing = false;
     // The open dialog offers the name last picked in it.
     QString m_lastOpenName;
-    // The file the zone was last read from or written to; empty for a new zone.
-    QString m_zoneFile;
     // The folder of the last file opened or saved.
     QString m_lastFolder;
+
+    TfrmAbout* m_about = nullptr;
+    TfrmZoneConstants* m_zoneConstants = nullptr;
+    TDateFm* m_datePicker = nullptr;
+    TfrmZoneVariables* m_zoneVariables = nullptr;
+    TfrmBackgroundLosses* m_backgroundLosses = nullptr;
+    TfrmNormalNightUse* m_normalNightUse = nullptr;
+    TMeteredEditorFm* m_meteredEditor = nullptr;
+    TfrmUnMeteredEditor* m_unMeteredEditor = nullptr;
+    TfrmGraph* m_graph = nullptr;
+    TfrmReport* m_report = nullptr;
+    TfrmStats* m_stats = nullptr;
+    TfrmTrend* m_trend = nullptr;
+    TfrmLoggerImport* m_loggerImport = nullptr;
 };

@@ -1,42 +1,20 @@
 #pragma once
 
-#include "model/uGlobals.h"
-
-#include <QWidget>
-
-class QLineEdit;
-class QPushButton;
+#include "ui/uUseEditor.h"
 
 // Edits one metered non-domestic use item, the one CurrentMetered points at.
-class TMeteredEditorFm : public QWidget
+class TMeteredEditorFm : public TUseItemEditor<MeteredRec>
 {
     Q_OBJECT
 
 public:
-    explicit TMeteredEditorFm(QWidget* parent = nullptr);
-    // Shows the editor for the item under CurrentMetered. A hidden editor loads the item as it
-    // becomes visible; a visible one reloads only when `cursorMoved` says the cursor was pointed
-    // at another item since it loaded, so bringing it to the front keeps its unsaved edits.
-    void EditCurrentItem(bool cursorMoved);
-    // After an undo or redo: an open editor shows the item under the cursor again, unless no
-    // item is current any more.
-    void RefreshItem();
+    explicit TMeteredEditorFm(TZoneHistory& history, QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ShowItem(const MeteredRec* item) override;
+    MeteredRec ReadItem() const override;
 
 private:
-    void buildWindow();
-    void FormShow();
-    void SaveBtnClick();
-    void CancelBtnClick();
-
     QLineEdit* Description = nullptr;
     QLineEdit* Use = nullptr;
-    QPushButton* SaveBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    // The item the boxes were loaded from. Only compared with the cursor, never followed,
-    // until the cursor proves it is still alive.
-    MeteredPointer m_item = nullptr;
-    bool m_placed = false;
 };

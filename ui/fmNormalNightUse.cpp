@@ -1,14 +1,13 @@
-#include "fmNormalNightUse.h"
+#include "ui/fmNormalNightUse.h"
 
-#include "fmMeteredEditor.h"
-#include "fmUnMeteredEditor.h"
-#include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uBoxValues.h"
-#include "uDialogButtons.h"
-#include "uForms.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
+#include "model/uZoneDocument.h"
+#include "ui/uBoxValues.h"
+#include "ui/uDialogButtons.h"
+#include "ui/uGuard.h"
+#include "ui/uPrompts.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -22,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -73,24 +71,20 @@ QLineEdit* domesticBox(const QString& name, const QString& field)
     return box;
 }
 
-// What differs between the two lists: the cursor, the item at a row and the item's editor.
+// What differs between the two lists: the signal that asks for the item's editor.
 template <class Item>
 struct ItemList;
 
 template <>
 struct ItemList<UnmeteredRec>
 {
-    static UnMeteredPointer& Cursor() { return TheZone().CurrentUnMetered; }
-    static UnMeteredPointer At(int row) { return UnMeteredAt(row); }
-    static void Edit(bool cursorMoved) { frmUnMeteredEditor->EditCurrentItem(cursorMoved); }
+    static constexpr auto Edit = &TfrmNormalNightUse::EditUnMeteredItem;
 };
 
 template <>
 struct ItemList<MeteredRec>
 {
-    static MeteredPointer& Cursor() { return TheZone().CurrentMetered; }
-    static MeteredPointer At(int row) { return MeteredAt(row); }
-    static void Edit(bool cursorMoved) { MeteredEditorFm->EditCurrentItem(cursorMoved); }
+    static constexpr auto Edit = &TfrmNormalNightUse::EditMeteredItem;
 };
 
 void setCell(QTableWidget* grid, int row, int column, const QString& text)
@@ -117,14 +111,18 @@ double columnSum(const QTableWidget* grid, int column)
 
 } // namespace
 
-TfrmNormalNightUse::TfrmNormalNightUse(QWidget* parent) : QWidget(parent)
+TfrmNormalNightUse::TfrmNormalNightUse(TZoneHistory& history, QWidget* parent)
+    : TWindowBase(parent, Qt::Dialog, FirstPlace::OnMainWindow), m_history(history)
 {
     setObjectName(QStringLiteral("frmNormalNightUse"));
-    setWindowFlags(Qt::Dialog);
     setWindowTitle(QStringLiteral("Normal Night Use"));
     buildWindow();
     FormCreate();
     setFixedSize(sizeHint().expandedTo(QSize(524, 495)));
+    connect(&history.Document(), &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            FormActivate();
+    });
 }
 
 void TfrmNormalNightUse::buildWindow()
@@ -136,9 +134,6 @@ void TfrmNormalNightUse::buildWindow()
     layout->addWidget(buildMeteredGroup());
     layout->addWidget(buildTotalStrip());
     layout->addWidget(buildButtonStrip());
-
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &TfrmNormalNightUse::CancelBtnClick);
 }
 
 QWidget* TfrmNormalNightUse::buildGeneralGroup()
@@ -255,7 +250,7 @@ QWidget* TfrmNormalNightUse::buildTotalStrip()
 QWidget* TfrmNormalNightUse::buildButtonStrip()
 {
     QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
-    connect(SaveBtn, &QPushButton::clicked, this, &TfrmNormalNightUse::SaveBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, Guard(this, &TfrmNormalNightUse::SaveBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmNormalNightUse::CancelBtnClick);
     return strip;
 }
@@ -269,38 +264,24 @@ void TfrmNormalNightUse::FormCreate()
         {QStringLiteral("Description"), QStringLiteral("Metered Use (m³/hr)")});
 }
 
-bool TfrmNormalNightUse::event(QEvent* event)
+void TfrmNormalNightUse::ShowStep()
 {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !Prompts::isReturnFromPrompt(this))
-        FormActivate();
-    return handled;
-}
-
-void TfrmNormalNightUse::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!m_placed) {
-        CentreOnMainWindow(this);
-        m_placed = true;
-    }
     CancelBtn->setFocus();
     FormActivate();
 }
 
 void TfrmNormalNightUse::FormActivate()
 {
-    const ZoneRec* record = TheZone().CurrentZone;
+    const TZoneDocument& document = m_history.Document();
+    const ZoneRec* record = document.CurrentZone();
     if (!record)
         return;
-    ZoneLabel->setText(TheZone().Constants.ZoneName);
+    const ZoneConstants& constants = document.Constants();
+    ZoneLabel->setText(constants.ZoneName);
     RefLabel->setText(record->NightFlowReference);
     Pop->setText(QString::number(record->Population));
-    Active->setText(FixedText(2, TheZone().Constants.ActivePopulation));
-    UnitUse->setText(FixedText(2, TheZone().Constants.UnitNightUse));
+    Active->setText(FixedText(2, constants.ActivePopulation));
+    UnitUse->setText(FixedText(2, constants.UnitNightUse));
     fillUnmeteredGrid();
     NonDomNUUnMet->setText(FixedText(2, columnSum(UnmeteredGrid, 3)));
     fillMeteredGrid();
@@ -310,7 +291,7 @@ void TfrmNormalNightUse::FormActivate()
 
 void TfrmNormalNightUse::fillUnmeteredGrid()
 {
-    const auto& items = TheZone().CurrentZone->UnMetered;
+    const auto& items = m_history.Document().CurrentZone()->UnMetered;
     UnmeteredGrid->setRowCount(int(items.size()));
     int row = 0;
     for (const UnmeteredRec& item : items) {
@@ -326,7 +307,7 @@ void TfrmNormalNightUse::fillUnmeteredGrid()
 
 void TfrmNormalNightUse::fillMeteredGrid()
 {
-    const auto& items = TheZone().CurrentZone->Metered;
+    const auto& items = m_history.Document().CurrentZone()->Metered;
     MeteredGrid->setRowCount(int(items.size()));
     int row = 0;
     for (const MeteredRec& item : items) {
@@ -380,7 +361,7 @@ bool TfrmNormalNightUse::eventFilter(QObject* watched, QEvent* event)
 
 bool TfrmNormalNightUse::hasRecord()
 {
-    if (TheZone().CurrentZone)
+    if (m_history.Document().CurrentZone())
         return true;
     Prompts::inform(this, NoRecordMessage);
     return false;
@@ -407,18 +388,17 @@ void TfrmNormalNightUse::editItem(QTableWidget* grid, int row, int column)
 {
     if (!hasRecord())
         return;
-    Item*& cursor = ItemList<Item>::Cursor();
-    const Item* before = cursor;
+    TZoneDocument& document = m_history.Document();
+    const Item* before = document.CurrentItem<Item>();
     if (row < 0) {
-        DoZoneStep(new AddItemStep<Item>(IndexOfZone(TheZone().CurrentZone)));
-    } else if (Item* item = ItemList<Item>::At(row)) {
+        m_history.Do(new AddItemStep<Item>(document, document.IndexOfZone(document.CurrentZone())));
+    } else if (document.SelectItem<Item>(row)) {
         grid->setCurrentCell(row, column);
-        cursor = item;
     } else {
         FormActivate(); // the grid showed another record's items
         return;
     }
-    ItemList<Item>::Edit(cursor != before);
+    emit(this->*ItemList<Item>::Edit)(document.CurrentItem<Item>() != before);
 }
 
 bool TfrmNormalNightUse::UnmeteredGridKeyDown(int key)
@@ -439,8 +419,10 @@ bool TfrmNormalNightUse::gridKeyDown(QTableWidget* grid, int key)
 {
     const int row = grid->currentRow();
     bool used = true;
+    TZoneDocument& document = m_history.Document();
     if (key == Qt::Key_Delete && grid->rowCount() >= 2 && row >= 0 && hasRecord())
-        DoZoneStep(new DeleteItemStep<Item>({IndexOfZone(TheZone().CurrentZone), size_t(row)}));
+        m_history.Do(new DeleteItemStep<Item>(
+            document, {document.IndexOfZone(document.CurrentZone()), size_t(row)}));
     else if (key == Qt::Key_Insert)
         editItem<Item>(grid, -1, -1);
     else if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) && row >= 0)
@@ -453,7 +435,8 @@ bool TfrmNormalNightUse::gridKeyDown(QTableWidget* grid, int key)
 
 void TfrmNormalNightUse::SaveBtnClick()
 {
-    ZoneRec* record = TheZone().CurrentZone;
+    TZoneDocument& document = m_history.Document();
+    const ZoneRec* record = document.CurrentZone();
     if (!record) {
         Prompts::inform(this, NothingSavedMessage);
         hide();
@@ -461,13 +444,14 @@ void TfrmNormalNightUse::SaveBtnClick()
     }
     // Every box is read before anything is stored: a box that does not convert stores nothing.
     RecordInputs inputs = InputsOf(*record);
-    ZoneConstants constants = TheZone().Constants;
+    ZoneConstants constants = document.Constants();
     inputs.Population = WholeBoxValue(Pop);
     constants.ActivePopulation = RealBoxValue(Active);
     constants.UnitNightUse = RealBoxValue(UnitUse);
-    const int index = IndexOfZone(record);
-    DoZoneStep(new EditRecordStep(QStringLiteral("Edit normal night use of ") + RecordName(index),
-                                  index, std::move(inputs), std::move(constants)));
+    const int index = document.IndexOfZone(record);
+    m_history.Do(new EditRecordStep(
+        document, QStringLiteral("Edit normal night use of ") + RecordName(document, index), index,
+        std::move(inputs), std::move(constants)));
     hide();
 }
 

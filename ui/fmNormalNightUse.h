@@ -1,27 +1,35 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class TZoneHistory;
 
 // Edits what makes up the normal night use of the current record: the domestic use and the
 // record's two lists of non-domestic uses, which it edits item by item through the use-item
-// editors.
-class TfrmNormalNightUse : public QWidget
+// editors. Filled on every activation, and whenever the zone changes while it is open.
+class TfrmNormalNightUse : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmNormalNightUse(QWidget* parent = nullptr);
+    explicit TfrmNormalNightUse(TZoneHistory& history, QWidget* parent = nullptr);
     // Fills the dialog from the current record and the zone constants.
     void FormActivate();
 
+signals:
+    // The user wants the current unmetered or metered item edited; `cursorMoved` when the
+    // cursor was pointed at another item on the way.
+    void EditUnMeteredItem(bool cursorMoved);
+    void EditMeteredItem(bool cursorMoved);
+
 protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void ShowStep() override;
+    void ActivateStep() override { FormActivate(); }
+    void EscapeStep() override { CancelBtnClick(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -66,5 +74,5 @@ private:
     QLabel* TotalNightUse = nullptr;
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
-    bool m_placed = false;
+    TZoneHistory& m_history;
 };

@@ -1,9 +1,10 @@
-#include "fmReport.h"
+#include "ui/fmReport.h"
 
 #include "model/uCalc.h"
-#include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uPrint.h"
+#include "model/uZoneDocument.h"
+#include "ui/uGuard.h"
+#include "ui/uPrint.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -140,10 +140,10 @@ private:
 
 // The records the report covers: from Start to Finish, and always the one at Start. The
 // counter runs from Start even when Start lies before the first record.
-std::vector<const ZoneRec*> ReportedRecords(int start, int finish)
+std::vector<const ZoneRec*> ReportedRecords(const Zone& zone, int start, int finish)
 {
     std::vector<const ZoneRec*> records;
-    const auto& all = TheZone().Records;
+    const auto& all = zone.Records;
     const int first = qMax(start, 0);
     const qint64 last = qMax<qint64>(qint64(first) + (qint64(finish) - start), first);
     for (qint64 i = first; i <= last && i < qint64(all.size()); ++i)
@@ -199,10 +199,10 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle*
 
 } // namespace
 
-TfrmReport::TfrmReport(QWidget* parent) : QWidget(parent)
+TfrmReport::TfrmReport(const TZoneDocument& document, QWidget* parent)
+    : TWindowBase(parent, Qt::Window, FirstPlace::AsTheSystemPlacesIt), m_document(document)
 {
     setObjectName(QStringLiteral("frmReport"));
-    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Night Flow Analysis Report"));
 
     ReportRichEdit = new QTextEdit(this);
@@ -217,11 +217,16 @@ TfrmReport::TfrmReport(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->addWidget(buildButtonPanel());
     layout->addWidget(ReportRichEdit, 1);
-
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, CloseBtn, &QPushButton::click);
-
     resize(ClientWidth, ClientHeight);
+    connect(&document, &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            FormShow();
+    });
+}
+
+void TfrmReport::EscapeStep()
+{
+    CloseBtn->click();
 }
 
 QWidget* TfrmReport::buildButtonPanel()
@@ -235,7 +240,7 @@ QWidget* TfrmReport::buildButtonPanel()
                                QStringLiteral("&Print"), panel);
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmReport::CloseBtnClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &TfrmReport::PrintBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmReport::PrintBtnClick));
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 6, 6, 6);
@@ -274,8 +279,9 @@ bool TfrmReport::FormShow()
     // undo steps: the user's own edits are the only ones to undo.
     std::unique_ptr<QTextDocument> document(newDocument(font, option, margin));
     document->setUndoRedoEnabled(false);
-    ReportWriter writer(*document, TheZone().Constants.ZoneName);
-    if (!WriteInSlices(writer, ReportedRecords(Start, Finish), parentWidget()))
+    ReportWriter writer(*document, m_document.Constants().ZoneName);
+    if (!WriteInSlices(writer, ReportedRecords(m_document.TheZone(), Start, Finish),
+                       parentWidget()))
         return false;
     document->setUndoRedoEnabled(true);
     document->setModified(false);
@@ -309,7 +315,7 @@ QTextDocument* TfrmReport::newDocument(const QFont& font, const QTextOption& opt
 
 void TfrmReport::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, TheZone().Constants.ZoneName, QPageLayout::Portrait,
+    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Portrait,
                           [this](QPrinter& printer) { PrintPages(printer); });
 }
 

@@ -1,23 +1,25 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
 
 class QPrinter;
 class QPushButton;
 class QTextDocument;
 class QTextEdit;
 class QTextOption;
+class TZoneDocument;
 
 // The night flow report: the inputs and stored results of a range of records as labelled lines
 // of rich text, which the user may edit before printing. The text is rebuilt each time the window
 // is shown; while it stays open, it keeps the user's edits. A report that takes longer than a
-// moment to build shows its progress, and cancelling it leaves the window closed.
-class TfrmReport : public QWidget
+// moment to build shows its progress, and cancelling it leaves the window closed. A change of
+// the zone while it is open rebuilds it.
+class TfrmReport : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmReport(QWidget* parent = nullptr);
+    explicit TfrmReport(const TZoneDocument& document, QWidget* parent = nullptr);
     // 0-based indices of the first and last record to report, both included.
     int Start = 0;
     int Finish = 0;
@@ -37,6 +39,9 @@ public:
     // How long a build runs before it shows its progress (1,000 ms); tests shorten it.
     static void SetProgressDelay(int milliseconds);
 
+protected:
+    void EscapeStep() override;
+
 private:
     QWidget* buildButtonPanel();
     void replaceDocument(QTextDocument* next);
@@ -45,4 +50,5 @@ private:
     QPushButton* CloseBtn = nullptr;
     QPushButton* PrintBtn = nullptr;
     QTextEdit* ReportRichEdit = nullptr;
+    const TZoneDocument& m_document;
 };

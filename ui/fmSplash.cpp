@@ -1,6 +1,6 @@
-#include "fmSplash.h"
+#include "ui/fmSplash.h"
 
-#include "uVersion.h"
+#include "ui/uVersion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

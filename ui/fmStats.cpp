@@ -1,16 +1,16 @@
-#include "fmStats.h"
+#include "ui/fmStats.h"
 
 #include "analysis/uSensitivity.h"
-#include "model/uGlobals.h"
-#include "uPrint.h"
-#include "uPrompts.h"
-#include "uRangeGrid.h"
+#include "model/uZoneDocument.h"
+#include "ui/uGuard.h"
+#include "ui/uPrint.h"
+#include "ui/uPrompts.h"
+#include "ui/uRangeGrid.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
@@ -151,10 +151,10 @@ QPushButton* makeButton(const QString& name, const QString& text, int width, QWi
 
 } // namespace
 
-TfrmStats::TfrmStats(QWidget* parent) : QWidget(parent)
+TfrmStats::TfrmStats(const TZoneDocument& document, QWidget* parent)
+    : TWindowBase(parent, Qt::Window, FirstPlace::AsTheSystemPlacesIt), m_document(document)
 {
     setObjectName(QStringLiteral("frmStats"));
-    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Sensitivity Analysis"));
     resize(960, 473);
 
@@ -177,13 +177,17 @@ TfrmStats::TfrmStats(QWidget* parent) : QWidget(parent)
     layout->addWidget(Splitter1, 1);
     layout->addWidget(createButtonPanel());
 
-    connect(StartBtn, &QPushButton::clicked, this, &TfrmStats::StartBtnClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &TfrmStats::PrintBtnClick);
+    connect(StartBtn, &QPushButton::clicked, this, Guard(this, &TfrmStats::StartBtnClick));
+    connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmStats::PrintBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmStats::CloseBtnClick);
 
     FormCreate();
     // The generator is seeded from the clock once per process; take the seed at start-up.
     ProcessRandom();
+    connect(&document, &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            FormShow();
+    });
 }
 
 QWidget* TfrmStats::createRightSide()
@@ -312,16 +316,9 @@ void TfrmStats::fitLabelColumn()
     Splitter1->setSizes({gridWidth, width() - gridWidth - Splitter1->handleWidth()});
 }
 
-void TfrmStats::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        FormShow();
-    QWidget::showEvent(event);
-}
-
 void TfrmStats::FormShow()
 {
-    const ZoneRec* record = TheZone().CurrentZone;
+    const ZoneRec* record = m_document.CurrentZone();
     setWindowTitle(QStringLiteral("Sensitivity Analysis - Zone: ") +
                    (record ? record->NightFlowReference : QString()));
     FillRanges();
@@ -331,7 +328,7 @@ void TfrmStats::FormShow()
 // is overwritten. Without a current record the cells are emptied.
 void TfrmStats::FillRanges()
 {
-    const Zone& zone = TheZone();
+    const Zone& zone = m_document.TheZone();
     if (!zone.CurrentZone) {
         for (int row = 1; row < GridRows; ++row) {
             for (int column = ColumnMin; column <= ColumnMax; ++column)
@@ -357,7 +354,7 @@ void TfrmStats::FillRanges()
 
 bool TfrmStats::hasCurrentRecord()
 {
-    if (TheZone().CurrentZone)
+    if (m_document.CurrentZone())
         return true;
     Prompts::inform(this, QStringLiteral("The zone has no measurement records."));
     return false;
@@ -391,7 +388,7 @@ void TfrmStats::StartBtnClick()
     const GridVariableTable table(*StatDataGrid);
     StatsRunHost host(*this);
     const SensitivityResult result =
-        CalcValues(table, TheZone().CurrentZone->ESPB, host, ProcessRandom());
+        CalcValues(table, m_document.CurrentZone()->ESPB, host, ProcessRandom());
     if (result.ValidTrials == 0)
         showNoValidTrial(NoValidTrialText(table));
 }
@@ -439,19 +436,16 @@ void TfrmStats::CloseBtnClick()
     close();
 }
 
-void TfrmStats::keyPressEvent(QKeyEvent* event)
+void TfrmStats::EscapeStep()
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        CloseBtn->click();
-    else
-        QWidget::keyPressEvent(event);
+    CloseBtn->click();
 }
 
 void TfrmStats::PrintBtnClick()
 {
     if (!hasCurrentRecord())
         return;
-    const QString zoneName = TheZone().Constants.ZoneName;
+    const QString zoneName = m_document.Constants().ZoneName;
     const QString title = zoneName.isEmpty()
                               ? QStringLiteral("Sensitivity Analysis")
                               : QStringLiteral("Sensitivity Analysis - %1").arg(zoneName);
@@ -462,7 +456,7 @@ void TfrmStats::PrintBtnClick()
 // One page in printer pixels: W and H are the printable width and height.
 void TfrmStats::PrintPage(QPrinter& printer) const
 {
-    const Zone& zone = TheZone();
+    const Zone& zone = m_document.TheZone();
     QPainter painter(&printer);
     const int W = printer.width();
     const int H = printer.height();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/uWindowBase.h"
+
 #include <QPointF>
-#include <QWidget>
 
 class QChart;
 class QChartView;
@@ -13,20 +14,21 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class TRangeGrid;
+class TZoneDocument;
 class QValueAxis;
 
 // The burst sensitivity analysis window: the sixteen input ranges of the current record in a
 // grid of texts, a run of the engine on them, and its exceedance curve, mean and standard
 // deviation, printable as one page.
-class TfrmStats : public QWidget
+class TfrmStats : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmStats(QWidget* parent = nullptr);
+    explicit TfrmStats(const TZoneDocument& document, QWidget* parent = nullptr);
 
     // Refills the caption and the ranges from the current record: when the window is shown,
-    // and when Undo or Redo changes the zone under it.
+    // and when the zone changes under it.
     void FormShow();
     void StartBtnClick();
     void PrintBtnClick();
@@ -43,8 +45,8 @@ public:
     void PrintPage(QPrinter& printer) const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void ShowStep() override { FormShow(); }
+    void EscapeStep() override;
 
 private:
     void FormCreate();
@@ -75,4 +77,5 @@ private:
     QPushButton* PrintBtn = nullptr;
     QPushButton* CloseBtn = nullptr;
     QList<QPointF> pendingPoints;
+    const TZoneDocument& m_document;
 };

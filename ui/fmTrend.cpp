@@ -1,13 +1,13 @@
-#include "fmTrend.h"
+#include "ui/fmTrend.h"
 
 #include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"
-#include "fmDate.h"
-#include "model/uGlobals.h"
-#include "uForms.h"
-#include "uPrint.h"
-#include "uStepListModel.h"
-#include "uTrendChart.h"
+#include "model/uZoneDocument.h"
+#include "ui/fmDate.h"
+#include "ui/uGuard.h"
+#include "ui/uPrint.h"
+#include "ui/uStepListModel.h"
+#include "ui/uTrendChart.h"
 
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
@@ -17,8 +17,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QShortcut>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -37,10 +35,10 @@ QString DateText(double x, const QString& format)
 
 } // namespace
 
-TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent)
+TfrmTrend::TfrmTrend(const TZoneDocument& document, QWidget* parent)
+    : TWindowBase(parent, Qt::Window, FirstPlace::OnMainWindow), m_document(document)
 {
     setObjectName(QStringLiteral("frmTrend"));
-    setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Night Flow Trend"));
 
     TrendChart = new TTrendChart(this);
@@ -86,10 +84,13 @@ TfrmTrend::TfrmTrend(QWidget* parent) : QWidget(parent)
     layout->addWidget(SummaryLabel);
     layout->addWidget(splitter, 1);
     layout->addWidget(buildButtonPanel());
-
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, CloseBtn, &QPushButton::click);
     resize(ClientWidth, ClientHeight);
+    connect(&document, &TZoneDocument::Changed, this, &TfrmTrend::ZoneChanged);
+}
+
+void TfrmTrend::EscapeStep()
+{
+    CloseBtn->click();
 }
 
 TfrmTrend::~TfrmTrend() = default;
@@ -108,8 +109,8 @@ QWidget* TfrmTrend::buildButtonPanel()
     PdfBtn = button(QStringLiteral("Save as P&DF..."), "PdfBtn");
     CloseBtn = button(QStringLiteral("&Close"), "CloseBtn");
     connect(WholePeriodBtn, &QPushButton::clicked, this, &TfrmTrend::WholePeriodBtnClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &TfrmTrend::PrintBtnClick);
-    connect(PdfBtn, &QPushButton::clicked, this, &TfrmTrend::PdfBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PrintBtnClick));
+    connect(PdfBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PdfBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmTrend::CloseBtnClick);
 
     auto* row = new QHBoxLayout(panel);
@@ -122,35 +123,23 @@ QWidget* TfrmTrend::buildButtonPanel()
     return panel;
 }
 
-void TfrmTrend::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!centred) {
-        CentreOnMainWindow(this);
-        centred = true;
-    }
-    FormShow();
-}
-
 void TfrmTrend::FormShow()
 {
     fill(false);
     TrendChart->setFocus();
 }
 
-void TfrmTrend::ZoneRefreshed(bool replaced)
+void TfrmTrend::ZoneChanged(const ZoneChange& change)
 {
     if (isVisible())
-        fill(!replaced);
+        fill(!change.wholeZone);
 }
 
 // Reads the trend from the zone's stored results and finds its steps. A refresh that changes
 // nothing leaves the window as it is, with its period and the step picked in the list.
 void TfrmTrend::fill(bool keepPeriod)
 {
-    const Zone& zone = TheZone();
+    const Zone& zone = m_document.TheZone();
     const TrendSeries series = BuildTrendSeries(zone, TDateFm::DateSeparator());
     std::vector<Step> found = DetectSteps(series, zone.Constants);
     TrendData data = MakeTrendData(series, found);
@@ -219,13 +208,13 @@ void TfrmTrend::StepListPick(int row)
 
 void TfrmTrend::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, TheZone().Constants.ZoneName, QPageLayout::Landscape,
+    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
                           [this](QPrinter& printer) { PrintPages(printer); });
 }
 
 void TfrmTrend::PdfBtnClick()
 {
-    SaveAsPdf(this, TheZone().Constants.ZoneName, QPageLayout::Landscape,
+    SaveAsPdf(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
               [this](QPrinter& printer) { PrintPages(printer); });
 }
 
@@ -245,7 +234,7 @@ void TfrmTrend::PrintPages(QPrinter& printer) const
     const QString format = TrendChart->Plot().DateAxis()->format();
     const QString title =
         QStringLiteral("%1 - night flow trend, %2 to %3")
-            .arg(TheZone().Constants.ZoneName, DateText(TrendChart->VisibleFrom(), format),
+            .arg(m_document.Constants().ZoneName, DateText(TrendChart->VisibleFrom(), format),
                  DateText(TrendChart->VisibleTo(), format));
     const QRectF chartArea(page.topLeft(), QSizeF(page.width(), page.height() * PrintedChartShare));
     TrendChart->Render(painter, chartArea, title);

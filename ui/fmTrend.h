@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
+
 #include <vector>
 
 class QLabel;
@@ -10,25 +11,27 @@ class QPushButton;
 class QTableView;
 class TStepListModel;
 class TTrendChart;
+class TZoneDocument;
 struct Step;
 struct TrendSeries;
+struct ZoneChange;
 
 // The night flow trend: every dated record of the zone on one date axis (measured, expected and
 // excess night flow), the steps found in the excess with their change in bursts, and a list of
-// the steps beside the chart. Filled from the results of the last grid refill when it is shown,
-// and again whenever the main window has refreshed the zone while it is open.
-class TfrmTrend : public QWidget
+// the steps beside the chart. Filled from the zone's stored results when it is shown, and again
+// whenever the zone changes while it is open.
+class TfrmTrend : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmTrend(QWidget* parent = nullptr);
+    explicit TfrmTrend(const TZoneDocument& document, QWidget* parent = nullptr);
     ~TfrmTrend() override;
 
     void FormShow();
-    // Refills the window if it is open and the zone's trend has changed; a zone that `replaced`
-    // the last one is shown whole.
-    void ZoneRefreshed(bool replaced);
+    // Refills the window if it is open and the zone's trend has changed; another zone (New,
+    // Open) is shown whole.
+    void ZoneChanged(const ZoneChange& change);
 
     void WholePeriodBtnClick();
     void PrintBtnClick();
@@ -44,7 +47,8 @@ public:
     void PrintPages(QPrinter& printer) const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ShowStep() override { FormShow(); }
+    void EscapeStep() override;
 
 private:
     QWidget* buildButtonPanel();
@@ -63,5 +67,5 @@ private:
     QPushButton* CloseBtn = nullptr;
 
     std::vector<Step> steps;
-    bool centred = false;
+    const TZoneDocument& m_document;
 };

@@ -1,17 +1,16 @@
-#include "fmZoneConstants.h"
+#include "ui/fmZoneConstants.h"
 
-#include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uBoxValues.h"
-#include "uDialogButtons.h"
-#include "uForms.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
+#include "model/uZoneDocument.h"
+#include "ui/uBoxValues.h"
+#include "ui/uDialogButtons.h"
+#include "ui/uGuard.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,10 +42,12 @@ QLabel* rangeLabel(const char* text)
 
 } // namespace
 
-TfrmZoneConstants::TfrmZoneConstants(QWidget* parent) : QWidget(parent)
+TfrmZoneConstants::TfrmZoneConstants(TZoneHistory& history, QWidget* parent)
+    : TWindowBase(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
+                  FirstPlace::OnMainWindow),
+      m_history(history)
 {
     setObjectName(QStringLiteral("frmZoneConstants"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Zone Constants"));
 
     auto* layout = new QVBoxLayout(this);
@@ -82,6 +83,10 @@ TfrmZoneConstants::TfrmZoneConstants(QWidget* parent) : QWidget(parent)
 
     const QSize hint = sizeHint();
     setFixedSize(qMax(ClientWidth, hint.width()), qMax(ClientHeight, hint.height()));
+    connect(&history.Document(), &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            FormActivate();
+    });
 }
 
 QGroupBox* TfrmZoneConstants::buildGeneralGroup()
@@ -139,14 +144,14 @@ void TfrmZoneConstants::addValueRow(QGridLayout* grid, int row, const ValueRow& 
 QWidget* TfrmZoneConstants::buildButtonStrip()
 {
     QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
-    connect(SaveBtn, &QPushButton::clicked, this, &TfrmZoneConstants::SaveBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, Guard(this, &TfrmZoneConstants::SaveBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmZoneConstants::CancelBtnClick);
     return strip;
 }
 
 void TfrmZoneConstants::FormActivate()
 {
-    const ZoneConstants& constants = TheZone().Constants;
+    const ZoneConstants& constants = m_history.Document().Constants();
     ZoneEdit->setText(constants.ZoneName);
     const auto show = [](QLineEdit* edit, double value) {
         edit->setText(FixedText(ValueDecimals, value));
@@ -164,7 +169,7 @@ void TfrmZoneConstants::FormActivate()
 // Every box is read before anything is stored: a box that does not convert stores nothing.
 void TfrmZoneConstants::SaveBtnClick()
 {
-    ZoneConstants changed = TheZone().Constants;
+    ZoneConstants changed = m_history.Document().Constants();
     changed.ZoneName = ZoneEdit->text();
     changed.MainsLosses = RealBoxValue(MainLoss);
     changed.ConnectionLosses = RealBoxValue(ConnLoss);
@@ -174,7 +179,7 @@ void TfrmZoneConstants::SaveBtnClick()
     changed.BackgroundPCF = RealBoxValue(PCFBack);
     changed.BurstPCF = RealBoxValue(PCFBurst);
     changed.UnitESPB = RealBoxValue(ESPB);
-    DoZoneStep(new EditConstantsStep(std::move(changed)));
+    m_history.Do(new EditConstantsStep(m_history.Document(), std::move(changed)));
     hide();
 }
 
@@ -183,32 +188,8 @@ void TfrmZoneConstants::CancelBtnClick()
     hide();
 }
 
-void TfrmZoneConstants::changeEvent(QEvent* event)
+void TfrmZoneConstants::ShowStep()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !Prompts::isReturnFromPrompt(this))
-        FormActivate();
-}
-
-void TfrmZoneConstants::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!centred) {
-        CentreOnMainWindow(this);
-        centred = true;
-    }
     CancelBtn->setFocus();
     FormActivate();
-}
-
-void TfrmZoneConstants::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        CancelBtnClick();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

@@ -1,31 +1,33 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
+
 #include <initializer_list>
 
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class TZoneHistory;
 
 // Edits the zone's name and the eight constants every night-flow calculation rests on.
 // Modeless; filled from the zone on every activation, so unsaved edits do not survive a
-// visit to another window.
-class TfrmZoneConstants : public QWidget
+// visit to another window, and again whenever the zone changes while it is open.
+class TfrmZoneConstants : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmZoneConstants(QWidget* parent = nullptr);
+    explicit TfrmZoneConstants(TZoneHistory& history, QWidget* parent = nullptr);
 
     void FormActivate();
     void SaveBtnClick();
     void CancelBtnClick();
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void ShowStep() override;
+    void ActivateStep() override { FormActivate(); }
+    void EscapeStep() override { CancelBtnClick(); }
 
 private:
     // One line of a group: the item, its recommended range as fixed captions, and its box.
@@ -57,5 +59,5 @@ private:
     QLineEdit* UnitConsumption = nullptr;
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
-    bool centred = false;
+    TZoneHistory& m_history;
 };

@@ -1,20 +1,20 @@
-#include "fmZoneVariables.h"
+#include "ui/fmZoneVariables.h"
 
-#include "fmDate.h"
-#include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uBoxValues.h"
-#include "uDialogButtons.h"
-#include "uForms.h"
-#include "uPrompts.h"
-#include "uUndoCommands.h"
+#include "model/uZoneDocument.h"
+#include "ui/fmDate.h"
+#include "ui/uBoxValues.h"
+#include "ui/uDialogButtons.h"
+#include "ui/uGuard.h"
+#include "ui/uPrompts.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,10 +59,12 @@ bool focusMovedInsideWindow(const QEvent* event)
 
 } // namespace
 
-TfrmZoneVariables::TfrmZoneVariables(QWidget* parent) : QWidget(parent)
+TfrmZoneVariables::TfrmZoneVariables(TZoneHistory& history, TDateFm& datePicker, QWidget* parent)
+    : TWindowBase(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
+                  FirstPlace::OnMainWindow),
+      m_history(history), DateFm(datePicker)
 {
     setObjectName(QStringLiteral("frmZoneVariables"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Zone Infrastructure Variables"));
 
     auto* layout = new QVBoxLayout(this);
@@ -72,6 +74,16 @@ TfrmZoneVariables::TfrmZoneVariables(QWidget* parent) : QWidget(parent)
 
     const QSize hint = sizeHint();
     setFixedSize(qMax(ClientWidth, hint.width()), qMax(ClientHeight, hint.height()));
+
+    DateFm.SetDateBox(Date);
+    connect(&DateFm, &TDateFm::LeavingByTab, this, &TfrmZoneVariables::SetDateChanged);
+    connect(&DateFm, &TDateFm::LeftByTab, this, &TfrmZoneVariables::ReturnFromDatePicker);
+    connect(&DateFm, &TDateFm::LeftByEscape, this, &TfrmZoneVariables::CloseFromDatePicker);
+    connect(&DateFm, &TDateFm::LeavingByClick, this, &TfrmZoneVariables::leaveDatePickerByClick);
+    connect(&history.Document(), &TZoneDocument::Changed, this, [this] {
+        if (isVisible())
+            FormActivate();
+    });
 }
 
 QFrame* TfrmZoneVariables::buildPanel()
@@ -139,14 +151,14 @@ QLineEdit* TfrmZoneVariables::addBox(QGridLayout* grid, int row, int column, int
 QWidget* TfrmZoneVariables::buildButtonStrip()
 {
     QWidget* strip = SaveCancelStrip(SaveBtn, CancelBtn);
-    connect(SaveBtn, &QPushButton::clicked, this, &TfrmZoneVariables::SaveBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, Guard(this, &TfrmZoneVariables::SaveBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmZoneVariables::CancelBtnClick);
     return strip;
 }
 
 void TfrmZoneVariables::FormActivate()
 {
-    const ZoneRec* record = TheZone().CurrentZone;
+    const ZoneRec* record = m_history.Document().CurrentZone();
     if (!record || DateChanged)
         return;
     Reference->setText(record->NightFlowReference);
@@ -170,11 +182,12 @@ void TfrmZoneVariables::SaveBtnClick()
 {
     // Save through its access key leaves the focus in Date and the picker open; the date
     // picked there is what the user means to store.
-    if (DateFm && DateFm->isVisible()) {
+    if (DateFm.isVisible()) {
         hideDatePicker();
         Reference->setFocus();
     }
-    ZoneRec* record = TheZone().CurrentZone;
+    TZoneDocument& document = m_history.Document();
+    const ZoneRec* record = document.CurrentZone();
     if (!record) {
         Prompts::inform(this, NoRecordMessage);
         return;
@@ -189,10 +202,10 @@ void TfrmZoneVariables::SaveBtnClick()
     changed.NumConnections = WholeBoxValue(Connections);
     changed.NumProperties = WholeBoxValue(Properties);
     changed.Population = WholeBoxValue(Pop);
-    const int index = IndexOfZone(record);
+    const int index = document.IndexOfZone(record);
     const bool warnAznp = changed.AZNP <= 0;
-    DoZoneStep(
-        new EditRecordStep(QStringLiteral("Edit ") + RecordName(index), index, std::move(changed)));
+    m_history.Do(new EditRecordStep(document, QStringLiteral("Edit ") + RecordName(document, index),
+                                    index, std::move(changed)));
     if (warnAznp)
         Prompts::warn(this, AznpWarning);
     hide();
@@ -209,23 +222,12 @@ void TfrmZoneVariables::DateEnter()
     placeDatePicker();
     DateChanged = false;
     keepDate = false;
-    if (DateFm)
-        ShowForm(DateFm);
+    ShowForm(&DateFm);
 }
 
 void TfrmZoneVariables::DateExit()
 {
     hideDatePicker();
-}
-
-QString TfrmZoneVariables::MeasureDateText() const
-{
-    return Date->text();
-}
-
-void TfrmZoneVariables::SetMeasureDateText(const QString& text)
-{
-    Date->setText(text);
 }
 
 void TfrmZoneVariables::SetDateChanged()
@@ -247,14 +249,18 @@ void TfrmZoneVariables::CloseFromDatePicker()
     CancelBtnClick();
 }
 
-bool TfrmZoneVariables::IsDateBox(const QWidget* widget) const
-{
-    return widget == Date;
-}
-
 void TfrmZoneVariables::KeepDateOnNextFill()
 {
     keepDate = true;
+}
+
+// With a window manager the dialog becomes active before a click on it arrives; without one the
+// click comes first, and the activation that follows refills the dialog: the date the picker
+// writes must survive that fill.
+void TfrmZoneVariables::leaveDatePickerByClick()
+{
+    if (!isActiveWindow())
+        KeepDateOnNextFill();
 }
 
 bool TfrmZoneVariables::eventFilter(QObject* watched, QEvent* event)
@@ -268,24 +274,9 @@ bool TfrmZoneVariables::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmZoneVariables::changeEvent(QEvent* event)
+void TfrmZoneVariables::ShowStep()
 {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (!isActiveWindow())
-        FormDeactivate();
-    else if (!Prompts::isReturnFromPrompt(this))
-        FormActivate();
-}
-
-void TfrmZoneVariables::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
     if (!shownBefore) {
-        CentreOnMainWindow(this);
         CancelBtn->setFocus();
         shownBefore = true;
     }
@@ -305,9 +296,9 @@ void TfrmZoneVariables::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     // Follow the dialog without taking the activation: that would fight a window drag.
-    if (DateFm && DateFm->isVisible()) {
+    if (DateFm.isVisible()) {
         placeDatePicker();
-        DateFm->raise();
+        DateFm.raise();
     }
 }
 
@@ -317,23 +308,12 @@ void TfrmZoneVariables::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TfrmZoneVariables::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        CancelBtnClick();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void TfrmZoneVariables::placeDatePicker()
 {
-    if (DateFm)
-        DateFm->move(Date->mapToGlobal(QPoint(0, Date->height() + 1)));
+    DateFm.move(Date->mapToGlobal(QPoint(0, Date->height() + 1)));
 }
 
 void TfrmZoneVariables::hideDatePicker()
 {
-    if (DateFm)
-        DateFm->hide();
+    DateFm.hide();
 }

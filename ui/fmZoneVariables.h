@@ -1,21 +1,23 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/uWindowBase.h"
 
 class QFrame;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class TDateFm;
+class TZoneHistory;
 
 // Edits the measured inputs of the current record. Modeless; filled from the record on every
-// activation. The Date box is served by the date picker, which pops up under it while it has
-// the focus.
-class TfrmZoneVariables : public QWidget
+// activation, and whenever the zone changes while it is open. The Date box is served by the
+// date picker, which pops up under it while it has the focus.
+class TfrmZoneVariables : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmZoneVariables(QWidget* parent = nullptr);
+    TfrmZoneVariables(TZoneHistory& history, TDateFm& datePicker, QWidget* parent = nullptr);
 
     void FormActivate();
     void FormDeactivate();
@@ -24,9 +26,6 @@ public:
     void DateEnter();
     void DateExit();
 
-    // The date picker's side of the Date box.
-    QString MeasureDateText() const;
-    void SetMeasureDateText(const QString& text);
     // Keeps the boxes as they are when the dialog is next activated.
     void SetDateChanged();
     // Brings the dialog back after the picker was left by Tab (to AZNP) or Shift+Tab (to
@@ -38,16 +37,16 @@ public:
     // The picker was left by a click while this dialog was not the active window: the date it
     // wrote survives the fill of the activation that follows.
     void KeepDateOnNextFill();
-    bool IsDateBox(const QWidget* widget) const;
 
 protected:
+    void ShowStep() override;
+    void ActivateStep() override { FormActivate(); }
+    void DeactivateStep() override { FormDeactivate(); }
+    void EscapeStep() override { CancelBtnClick(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct BoxSpec
@@ -63,6 +62,7 @@ private:
     QWidget* buildButtonStrip();
     void placeDatePicker();
     void hideDatePicker();
+    void leaveDatePickerByClick();
 
     QLineEdit* Reference = nullptr;
     QLineEdit* Date = nullptr;
@@ -74,6 +74,8 @@ private:
     QLineEdit* Pop = nullptr;
     QPushButton* SaveBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+    TZoneHistory& m_history;
+    TDateFm& DateFm;
     bool DateChanged = false;
     bool keepDate = false;
     bool shownBefore = false;

@@ -1,9 +1,9 @@
-#include "uApplication.h"
+#include "ui/uApplication.h"
 
-#include "model/uErrors.h"
-#include "uIcons.h"
-#include "uPrompts.h"
-#include "uStartup.h"
+#include "ui/uIcons.h"
+#include "ui/uStartup.h"
+
+#include <QtGlobal>
 
 KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -18,10 +18,9 @@ bool KorvaneApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const KorvaneError& error) {
-        Prompts::showError(error.message());
     } catch (const std::exception& error) {
-        Prompts::showError(QString::fromLocal8Bit(error.what()));
+        // A handler that can fail runs under the guard; one that does not has a fault to mend.
+        qCritical("Korvane: a failure escaped its handler: %s", error.what());
     }
     return false;
 }

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-// The application object. Its notify() is the one place where the program's failures are
-// caught: the handler in which one arises ends, the error box shows its message, and the
-// program goes on.
+// The application object. The program's failures are caught where a handler begins, by the
+// guard (ui/uGuard.h), which shows them in the error box. Its notify() is only the last resort
+// for a failure that escaped a handler: it logs it, so that the event loop goes on.
 class KorvaneApplication : public QApplication
 {
 public:

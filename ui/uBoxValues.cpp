@@ -1,4 +1,4 @@
-#include "uBoxValues.h"
+#include "ui/uBoxValues.h"
 
 #include "analysis/uSensitivity.h"
 #include "model/uErrors.h"

@@ -1,6 +1,7 @@
-#include "uDialogButtons.h"
+#include "ui/uDialogButtons.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 QWidget* SaveCancelStrip(QPushButton*& save, QPushButton*& cancel)
@@ -16,4 +17,13 @@ QWidget* SaveCancelStrip(QPushButton*& save, QPushButton*& cancel)
     row->addWidget(save);
     row->addWidget(cancel);
     return strip;
+}
+
+void ShowAsDerived(QLineEdit* box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette shaded = box->palette();
+    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
+    box->setPalette(shaded);
 }

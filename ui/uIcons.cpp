@@ -1,4 +1,4 @@
-#include "uIcons.h"
+#include "ui/uIcons.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "uLoggerColumnModel.h"
+#include "ui/uLoggerColumnModel.h"
 
 #include "logger/uLoggerRoles.h"
 

@@ -1,4 +1,4 @@
-#include "uLoggerNightModel.h"
+#include "ui/uLoggerNightModel.h"
 
 #include "analysis/uMeasureDate.h"
 #include "model/uValueText.h"

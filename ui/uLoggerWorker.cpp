@@ -1,4 +1,4 @@
-#include "uLoggerWorker.h"
+#include "ui/uLoggerWorker.h"
 
 #include "logger/uLoggerErrors.h"
 #include "logger/uLoggerSource.h"

@@ -1,6 +1,6 @@
-#include "uMainGrid.h"
+#include "ui/uMainGrid.h"
 
-#include "uMainGridModel.h"
+#include "ui/uMainGridModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "uMainGridModel.h"
+#include "ui/uMainGridModel.h"
 
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
@@ -52,11 +52,10 @@ QString TMainGridModel::ToolTipText()
     return QStringLiteral("Right mouse button to edit");
 }
 
-void TMainGridModel::ComputeRows(Zone& zone)
+void TMainGridModel::CopyRows(const Zone& zone)
 {
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        ZoneRec& record = *zone.Records[i];
-        CalcResults(record, zone.Constants);
+        const ZoneRec& record = *zone.Records[i];
         m_rows[i] = {record.NightFlowReference,
                      record.MeasureDate,
                      record.AZNP,
@@ -70,33 +69,55 @@ void TMainGridModel::ComputeRows(Zone& zone)
     }
 }
 
+namespace {
+
+void computeResults(Zone& zone)
+{
+    for (const auto& record : zone.Records)
+        CalcResults(*record, zone.Constants);
+}
+
+} // namespace
+
 void TMainGridModel::Fill(Zone& zone)
+{
+    computeResults(zone);
+    Show(zone);
+}
+
+void TMainGridModel::Reset(Zone& zone)
+{
+    computeResults(zone);
+    ShowReset(zone);
+}
+
+void TMainGridModel::Show(const Zone& zone)
 {
     const int oldCount = rowCount();
     const int newCount = zone.RecordCount();
     if (newCount > oldCount) {
         beginInsertRows({}, oldCount, newCount - 1);
         m_rows.resize(newCount);
-        ComputeRows(zone);
+        CopyRows(zone);
         endInsertRows();
     } else if (newCount < oldCount) {
         beginRemoveRows({}, newCount, oldCount - 1);
         m_rows.resize(newCount);
-        ComputeRows(zone);
+        CopyRows(zone);
         endRemoveRows();
     } else {
-        ComputeRows(zone);
+        CopyRows(zone);
     }
     if (newCount > 0)
         emit dataChanged(index(0, 0), index(newCount - 1, ColumnCount - 1), {Qt::DisplayRole});
 }
 
-void TMainGridModel::Reset(Zone& zone)
+void TMainGridModel::ShowReset(const Zone& zone)
 {
     beginResetModel();
     m_rows.clear();
     m_rows.resize(zone.Records.size());
-    ComputeRows(zone);
+    CopyRows(zone);
     endResetModel();
 }
 

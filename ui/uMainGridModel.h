@@ -31,6 +31,9 @@ public:
     void Fill(Zone& zone);
     // The same after the zone has been replaced: the view starts again at the first row.
     void Reset(Zone& zone);
+    // Fill and Reset for a zone whose results are computed already.
+    void Show(const Zone& zone);
+    void ShowReset(const Zone& zone);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,8 +58,8 @@ private:
         ResultGaps Gaps;
     };
 
-    // Recomputes the records and rewrites the rows; m_rows already has one row per record.
-    void ComputeRows(Zone& zone);
+    // Rewrites the rows from the records; m_rows already has one row per record.
+    void CopyRows(const Zone& zone);
     static QString CellText(const Row& row, int column);
     // Why the result in `column` has no real value, or NoValue::None.
     static NoValue CellGap(const Row& row, int column);

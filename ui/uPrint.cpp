@@ -1,7 +1,7 @@
-#include "uPrint.h"
+#include "ui/uPrint.h"
 
 #include "model/uErrors.h"
-#include "uPrompts.h"
+#include "ui/uPrompts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

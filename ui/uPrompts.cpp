@@ -1,4 +1,4 @@
-#include "uPrompts.h"
+#include "ui/uPrompts.h"
 
 #include <QApplication>
 #include <QFileDialog>

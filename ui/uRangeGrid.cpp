@@ -1,4 +1,4 @@
-#include "uRangeGrid.h"
+#include "ui/uRangeGrid.h"
 
 #include <QHeaderView>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
-#include "uStartup.h"
+#include "ui/uStartup.h"
 
-#include "fmMain.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/uGuard.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -91,14 +91,17 @@ QString ProgramVersion()
     return QStringLiteral(KORVANE_VERSION);
 }
 
-void StartMainWindow(const QString& fileName)
+std::unique_ptr<TfrmMain> StartMainWindow(const QString& fileName)
 {
-    CreateForms();
-    frmMain->show();
+    auto window = std::make_unique<TfrmMain>();
+    window->show();
     if (fileName.isEmpty())
-        return;
+        return window;
     // The open dialog gives whole paths; so does the start-up, whatever the working folder.
     const QString path = QFileInfo(fileName).absoluteFilePath();
+    TfrmMain* main = window.get();
     QMetaObject::invokeMethod(
-        frmMain, [path] { frmMain->OpenZoneFile(path); }, Qt::QueuedConnection);
+        main, [main, path] { Guarded([main, &path] { main->OpenZoneFile(path); }); },
+        Qt::QueuedConnection);
+    return window;
 }

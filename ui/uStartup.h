@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TfrmMain;
+
 // The program's command line: korvane [FILE.zmd], korvane --version, korvane --help.
 struct StartRequest
 {
@@ -25,7 +29,7 @@ int AnswerWithoutWindows(const StartRequest& request);
 // The version that --version prints and that the package carries.
 QString ProgramVersion();
 
-// Creates the program's windows and shows the main window. A `fileName` that is not empty is
-// then opened as the Open command opens a picked file, once the event loop runs, so that a
-// failure shows the error box and leaves the new zone in place.
-void StartMainWindow(const QString& fileName);
+// Creates the program's windows and shows the main window, which the caller owns. A `fileName`
+// that is not empty is then opened as the Open command opens a picked file, once the event loop
+// runs, so that a failure shows the error box and leaves the new zone in place.
+std::unique_ptr<TfrmMain> StartMainWindow(const QString& fileName);

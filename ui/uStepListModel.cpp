@@ -1,4 +1,4 @@
-#include "uStepListModel.h"
+#include "ui/uStepListModel.h"
 
 #include "model/uValueText.h"
 

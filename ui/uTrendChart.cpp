@@ -1,8 +1,8 @@
-#include "uTrendChart.h"
+#include "ui/uTrendChart.h"
 
 #include "analysis/uStepDetection.h"
-#include "uChartLook.h"
-#include "uStepListModel.h"
+#include "ui/uChartLook.h"
+#include "ui/uStepListModel.h"
 
 #include <QChart>
 #include <QCoreApplication>
@@ -274,10 +274,11 @@ QList<TrendData::Marker> TTrendPlot::ShownMarkers() const
 // ---------------------------------------------------------------------------------------------
 // TTrendChart
 
+// The view owns its chart. It is given the chart at once: a view made without one makes its own,
+// which setChart() would hand back to nobody.
 TTrendChart::TTrendChart(QWidget* parent)
-    : QChartView(parent), m_chart(new QChart()), m_plot(*m_chart)
+    : QChartView(new QChart(), parent), m_chart(chart()), m_plot(*m_chart)
 {
-    setChart(m_chart); // the view owns the chart
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::OpenHandCursor);

@@ -1,49 +1,39 @@
 #pragma once
 
-#include "model/uGlobals.h"
+#include "model/uZoneDocument.h"
 
 #include <QUndoCommand>
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// Every change to the zone is one step on the main window's undo stack. A step stores only what
-// it changes: the constants, the inputs of one record, one use item, or the records it added or
-// removed, which it keeps rather than copies. A step finds its record and item by position. The
-// stack undoes and redoes in order, so whenever a step is undone or redone the zone stands as it
-// did when the step was done, and those positions hold. A step that touches a record makes it
-// CurrentZone, and one that touches an item makes it the current item, so the windows show what
-// was undone; a step that takes a record or an item out of the zone drops every cursor to it.
-
-// Does `step` and puts it on the zone's undo stack, which owns it from then on. Without a main
-// window (the core tests) the step is only done.
-void DoZoneStep(QUndoCommand* step);
+// Every change to the zone is one step on the zone's undo stack (ui/uZoneHistory.h). A step
+// stores only what it changes: the constants, the inputs of one record, one use item, or the
+// records it added or removed, which it keeps rather than copies. It changes the zone through
+// the zone document, which restores the cursors and then says what changed. A step finds its
+// record and item by position: the stack undoes and redoes in order, so whenever a step is
+// undone or redone the zone stands as it did when the step was done, and those positions hold.
 
 // How a step's text names record `index`: "record NF-002", or "record on row 3" for a record
 // without a reference.
-QString RecordName(int index);
+QString RecordName(const TZoneDocument& document, int index);
 
-// The inputs of a record that the editing dialogs store; the use lists are not among them.
-struct RecordInputs
+// What every step has: the document it changes.
+class TZoneStep : public QUndoCommand
 {
-    QString NightFlowReference;
-    QString MeasureDate;
-    double AZNP = 0;
-    double MeasuredMinNF = 0;
-    double MainsLength = 0;
-    std::int32_t NumConnections = 0;
-    std::int32_t NumProperties = 0;
-    std::int32_t Population = 0;
+protected:
+    TZoneStep(TZoneDocument& document, const QString& text = {})
+        : QUndoCommand(text), m_document(document)
+    {}
+
+    TZoneDocument& m_document;
 };
 
-RecordInputs InputsOf(const ZoneRec& record);
-
 // The zone constants as the Zone constants dialog saves them.
-class EditConstantsStep : public QUndoCommand
+class EditConstantsStep : public TZoneStep
 {
 public:
-    explicit EditConstantsStep(ZoneConstants changed);
+    EditConstantsStep(TZoneDocument& document, ZoneConstants changed);
     void undo() override;
     void redo() override;
 
@@ -54,17 +44,15 @@ private:
 
 // The inputs of record `index`, and with them the zone constants when `constants` is given: the
 // Save of the Zone variables, Background losses and Normal night use dialogs.
-class EditRecordStep : public QUndoCommand
+class EditRecordStep : public TZoneStep
 {
 public:
-    EditRecordStep(const QString& text, int index, RecordInputs changed,
+    EditRecordStep(TZoneDocument& document, const QString& text, int index, RecordInputs changed,
                    std::optional<ZoneConstants> constants = std::nullopt);
     void undo() override;
     void redo() override;
 
 private:
-    void apply(const RecordInputs& inputs, const std::optional<ZoneConstants>& constants);
-
     int m_index;
     RecordInputs m_before;
     RecordInputs m_after;
@@ -73,10 +61,10 @@ private:
 };
 
 // New line: a copy of the last record appended, made current.
-class NewLineStep : public QUndoCommand
+class NewLineStep : public TZoneStep
 {
 public:
-    NewLineStep();
+    explicit NewLineStep(TZoneDocument& document);
     void undo() override;
     void redo() override;
 
@@ -86,10 +74,10 @@ private:
 };
 
 // Delete in the grid: record `index` taken out; CurrentZone becomes FirstZone.
-class DeleteRecordStep : public QUndoCommand
+class DeleteRecordStep : public TZoneStep
 {
 public:
-    explicit DeleteRecordStep(int index);
+    DeleteRecordStep(TZoneDocument& document, int index);
     void undo() override;
     void redo() override;
 
@@ -99,35 +87,26 @@ private:
 };
 
 // A range of records appended at the end of the zone, such as an import brings.
-class AppendRecordsStep : public QUndoCommand
+class AppendRecordsStep : public TZoneStep
 {
 public:
-    AppendRecordsStep(const QString& text, std::vector<std::unique_ptr<ZoneRec>> records);
+    AppendRecordsStep(TZoneDocument& document, const QString& text,
+                      std::vector<std::unique_ptr<ZoneRec>> records);
     void undo() override;
     void redo() override;
 
 private:
     int m_first = 0;
+    int m_count = 0;
     std::vector<std::unique_ptr<ZoneRec>> m_records; // while undone
 };
 
-// Where a use item lives: the record's position in the zone and the item's in its list.
-struct ItemPlace
-{
-    int record = -1;
-    std::size_t index = 0;
-};
-
-// The place of the item stored at `item`, if the zone holds it.
-template <class Item>
-std::optional<ItemPlace> PlaceOf(const Item* item);
-
 // A blank item appended to record `record`'s list of `Item`s and made the current item.
 template <class Item>
-class AddItemStep : public QUndoCommand
+class AddItemStep : public TZoneStep
 {
 public:
-    explicit AddItemStep(int record);
+    AddItemStep(TZoneDocument& document, int record);
     void undo() override;
     void redo() override;
 
@@ -137,10 +116,10 @@ private:
 
 // The item at `place` replaced by `changed`: a use editor's Save.
 template <class Item>
-class EditItemStep : public QUndoCommand
+class EditItemStep : public TZoneStep
 {
 public:
-    EditItemStep(ItemPlace place, Item changed);
+    EditItemStep(TZoneDocument& document, ItemPlace place, Item changed);
     void undo() override;
     void redo() override;
 
@@ -152,10 +131,10 @@ private:
 
 // The item at `place` taken out of its list.
 template <class Item>
-class DeleteItemStep : public QUndoCommand
+class DeleteItemStep : public TZoneStep
 {
 public:
-    explicit DeleteItemStep(ItemPlace place);
+    DeleteItemStep(TZoneDocument& document, ItemPlace place);
     void undo() override;
     void redo() override;
 
@@ -164,8 +143,6 @@ private:
     Item m_removed;
 };
 
-extern template std::optional<ItemPlace> PlaceOf(const UnmeteredRec*);
-extern template std::optional<ItemPlace> PlaceOf(const MeteredRec*);
 extern template class AddItemStep<UnmeteredRec>;
 extern template class AddItemStep<MeteredRec>;
 extern template class EditItemStep<UnmeteredRec>;

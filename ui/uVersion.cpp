@@ -1,4 +1,4 @@
-#include "uVersion.h"
+#include "ui/uVersion.h"
 
 QString VersionText()
 {

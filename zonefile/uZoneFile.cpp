@@ -114,9 +114,9 @@ Zone ParseZone(QByteArrayView content, const QString& fileName)
     return ZoneFileParser(content, fileName).parse();
 }
 
-void ReadZoneFile(const QString& fileName)
+void ReadZoneFile(Zone& zone, const QString& fileName)
 {
-    ReplaceZone(LoadZone(fileName));
+    zone = LoadZone(fileName);
 }
 
 Zone LoadZone(const QString& fileName)

@@ -20,17 +20,17 @@ struct ZoneRec;
 // written as UTF-8 behind a byte order mark; the reader recognises the mark. The mark only
 // touches line 1, which every reader skips, so a Windows-1252 peer still reads each value.
 
-// Writes the process-wide zone to `fileName`, replacing the file only once every line is
-// written. On success ZoneSaved becomes true; on failure the old file stays whole and a
-// FileError names the file and the system's message.
-void WriteZoneFile(const QString& fileName);
+// Writes `zone` to `fileName`, replacing the file only once every line is written. On success
+// ZoneSaved becomes true; on failure the old file stays whole and a FileError names the file and
+// the system's message.
+void WriteZoneFile(Zone& zone, const QString& fileName);
 
-// Reads `fileName` into a new zone and, on success, makes it the process-wide zone
-// (CurrentZone = FirstZone, ZoneSaved = true). On failure the zone in memory is untouched
-// and the error (FileError, ConversionError) names the file.
-void ReadZoneFile(const QString& fileName);
+// Reads `fileName` into a new zone and, on success, puts it in place of `zone` (CurrentZone =
+// FirstZone, ZoneSaved = true). On failure `zone` is untouched and the error (FileError,
+// ConversionError) names the file.
+void ReadZoneFile(Zone& zone, const QString& fileName);
 
-// The same without the process-wide state, for tools that hold many zones. Anything but a
+// The same without touching a zone in place, for tools that hold many zones. Anything but a
 // regular file (or a link to one) is refused before it is read, and so is a file that is
 // empty or does not start with the constants header; running out of memory is a FileError
 // too.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Inside the zone data file's reader: the line-by-line reading of a file's content, and the
-// reading of a large file in parts at once (uZoneFileSplit.cpp). Callers include uZoneFile.h.
+// reading of a large file in parts at once (uZoneFileReaderSplit.cpp). Callers include uZoneFile.h.
 
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
@@ -93,7 +93,7 @@ private:
         bool pastEnd = false;
     };
 
-    // The parallel split, in uZoneFileSplit.cpp.
+    // The parallel split, in uZoneFileReaderSplit.cpp.
     std::vector<std::unique_ptr<RecordRun>> readRuns(int parts, const NewRun& newRun);
     std::vector<Part> partsAhead(int parts) const;
     const char* recordStartAfter(const char* from) const;

@@ -220,10 +220,10 @@ QByteArray ZoneFileContent(const Zone& zone)
     return content;
 }
 
-void WriteZoneFile(const QString& fileName)
+void WriteZoneFile(Zone& zone, const QString& fileName)
 {
-    SaveZone(TheZone(), fileName);
-    TheZone().ZoneSaved = true;
+    SaveZone(zone, fileName);
+    zone.ZoneSaved = true;
 }
 
 void SaveZone(const Zone& zone, const QString& fileName)

@@ -8,7 +8,7 @@
 // tests and benchmark.
 
 #include "analysis/uLeakage.h"
-#include "steppedzone.h" // NoiseSource
+#include "tests/support/steppedzone.h" // NoiseSource
 
 #include <QTimeZone>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "leakagetest.h"
+#include "tests/analysis/leakagetest.h"
 
 #include "model/uValueText.h"
 
@@ -191,8 +191,7 @@ private slots:
                 day.means[std::size_t(i)] = hour >= 10 && hour < 16 ? 32.0 : 50.0;
             }
             const Zone zone = zoneOf(recordOn(date));
-            const LeakageSeries series =
-                BuildLeakageSeries(zone, {day}, ZoneSettings{}, separator);
+            const LeakageSeries series = BuildLeakageSeries(zone, {day}, ZoneSettings{}, separator);
             // 6 hours at a ratio of 0.64 (powers 0.512 and 0.8), the rest at 1.
             const double rest = day.hours - 6;
             QVERIFY(near(series.Days.front().NdfB, rest + 6 * 0.512));

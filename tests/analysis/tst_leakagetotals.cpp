@@ -1,5 +1,5 @@
-#include "leakagetest.h"
-#include "leakagezone.h"
+#include "tests/analysis/leakagetest.h"
+#include "tests/analysis/leakagezone.h"
 
 #include "analysis/uLeakageTotals.h"
 #include "model/uValueText.h"
@@ -22,7 +22,8 @@ class TestLeakageTotals : public QObject
 
     static QString dayText(const QDate& date) { return date.toString("dd/MM/yyyy"); }
 
-    static LeakageSeries seriesOf(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
+    static LeakageSeries seriesOf(const Zone& zone,
+                                  const std::vector<DayPressureProfile>& pressures,
                                   const ZoneSettings& settings)
     {
         return BuildLeakageSeries(zone, pressures, settings, u"/");
@@ -146,7 +147,7 @@ private slots:
         }
         const ZoneSettings settings;
         std::vector<DayPressureProfile> pressures = {FlatPressureDay(QDate(2023, 6, 1), 24, 20),
-                                                    FlatPressureDay(QDate(2024, 6, 1), 24, 22)};
+                                                     FlatPressureDay(QDate(2024, 6, 1), 24, 22)};
         const std::vector<LeakageTotal> years =
             LeakageTotals(seriesOf(zone, pressures, settings), LeakagePeriod::Year, settings);
         QCOMPARE(years.size(), std::size_t(2));

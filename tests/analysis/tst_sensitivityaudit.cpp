@@ -1,4 +1,4 @@
-#include "sensitivitytest.h"
+#include "tests/analysis/sensitivitytest.h"
 
 #include "model/uValueText.h"
 

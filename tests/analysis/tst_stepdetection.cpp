@@ -1,4 +1,4 @@
-#include "steppedzone.h"
+#include "tests/support/steppedzone.h"
 
 #include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"

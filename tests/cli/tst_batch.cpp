@@ -1,8 +1,8 @@
 #include "analysis/uSensitivity.h"
-#include "batchprocess.h"
-#include "bench/ZoneGenerator.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
+#include "tests/cli/batchprocess.h"
+#include "tests/support/zonegenerator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "uBatchCsv.h"
+#include "cli/uBatchCsv.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

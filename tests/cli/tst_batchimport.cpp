@@ -1,5 +1,5 @@
-#include "batchprocess.h"
 #include "model/uGlobals.h"
+#include "tests/cli/batchprocess.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "analysis/leakagezone.h"
 #include "analysis/uLeakageTotals.h"
-#include "batchprocess.h"
+#include "tests/cli/batchprocess.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "analysis/steppedzone.h"
 #include "analysis/uStepDetection.h"
-#include "batchprocess.h"
+#include "tests/cli/batchprocess.h"
+#include "tests/support/steppedzone.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>

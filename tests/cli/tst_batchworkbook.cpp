@@ -1,4 +1,4 @@
-#include "batchprocess.h"
+#include "tests/cli/batchprocess.h"
 #include "workbook/workbooktest.h"
 
 #include "workbook/uZoneFiles.h"

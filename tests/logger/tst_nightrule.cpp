@@ -1,5 +1,5 @@
-#include "logger/loggertest.h"
 #include "logger/uLoggerImportParts.h"
+#include "tests/logger/loggertest.h"
 
 #include <QtTest>
 

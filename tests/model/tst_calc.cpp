@@ -5,6 +5,17 @@
 #include <QtTest>
 #include <cmath>
 
+namespace {
+
+// The zone under test.
+Zone& TheZone()
+{
+    static Zone zone;
+    return zone;
+}
+
+} // namespace
+
 class TestCalc : public QObject
 {
     Q_OBJECT
@@ -228,7 +239,7 @@ private slots:
 
     void calcTouchesNothingButTheResults()
     {
-        NewZone();
+        NewZone(TheZone());
         TheZone().ZoneSaved = false;
         ZoneRec* current = TheZone().CurrentZone;
         auto record = example();

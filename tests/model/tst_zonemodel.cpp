@@ -2,6 +2,17 @@
 
 #include <QtTest>
 
+namespace {
+
+// The zone under test.
+Zone& TheZone()
+{
+    static Zone zone;
+    return zone;
+}
+
+} // namespace
+
 class TestZoneModel : public QObject
 {
     Q_OBJECT
@@ -9,10 +20,10 @@ class TestZoneModel : public QObject
     // A zone of `count` records whose references are "R1", "R2", ...
     static void makeZone(int count)
     {
-        NewZone();
-        FirstZone()->NightFlowReference = "R1";
+        NewZone(TheZone());
+        TheZone().FirstZone()->NightFlowReference = "R1";
         for (int i = 2; i <= count; ++i) {
-            AppendZoneRecord();
+            AppendZoneRecord(TheZone());
             TheZone().CurrentZone->NightFlowReference = QStringLiteral("R%1").arg(i);
         }
     }
@@ -26,7 +37,7 @@ class TestZoneModel : public QObject
     }
 
 private slots:
-    void init() { ResetZoneState(); }
+    void init() { ClearZone(TheZone()); }
 
     void newZoneReplacesEverythingAndIsSaved()
     {
@@ -34,17 +45,17 @@ private slots:
         TheZone().Constants.ZoneName = "North";
         TheZone().Constants.UnitESPB = 9;
         TheZone().ZoneSaved = false;
-        AppendUnMetered();
+        AppendUnMetered(TheZone());
 
-        NewZone();
+        NewZone(TheZone());
 
         const Zone& zone = TheZone();
         QCOMPARE(zone.RecordCount(), 1);
-        QCOMPARE(zone.CurrentZone, FirstZone());
+        QCOMPARE(zone.CurrentZone, TheZone().FirstZone());
         QVERIFY(zone.ZoneSaved);
         QVERIFY(!zone.CurrentUnMetered);
         QVERIFY(!zone.CurrentMetered);
-        const ZoneRec& record = *FirstZone();
+        const ZoneRec& record = *TheZone().FirstZone();
         QCOMPARE(record.UnMetered.size(), size_t(1));
         QCOMPARE(record.Metered.size(), size_t(1));
         QCOMPARE(record.UnMetered[0].NumOff, 0);
@@ -65,7 +76,7 @@ private slots:
     void appendCopiesTheLastRecordWhateverIsCurrent()
     {
         makeZone(3);
-        ZoneRec* third = ZoneAt(2);
+        ZoneRec* third = ZoneAt(TheZone(), 2);
         third->MeasureDate = "05/03/2010";
         third->AZNP = 45;
         third->Population = 6000;
@@ -73,13 +84,13 @@ private slots:
         third->UnMetered.edit(0).Description = "School";
         third->UnMetered.edit(0).NumOff = 10;
         third->Metered.edit(0).Use = 1.2;
-        TheZone().CurrentZone = FirstZone();
+        TheZone().CurrentZone = TheZone().FirstZone();
         TheZone().ZoneSaved = false;
 
-        AppendZoneRecord();
+        AppendZoneRecord(TheZone());
 
         QCOMPARE(TheZone().RecordCount(), 4);
-        ZoneRec* fourth = ZoneAt(3);
+        ZoneRec* fourth = ZoneAt(TheZone(), 3);
         QCOMPARE(TheZone().CurrentZone, fourth);
         QVERIFY(fourth->NightFlowReference.isEmpty());
         QCOMPARE(fourth->MeasureDate, QStringLiteral("05/03/2010"));
@@ -97,18 +108,18 @@ private slots:
     void appendLeavesTheSavedFlag()
     {
         makeZone(1);
-        AppendZoneRecord();
+        AppendZoneRecord(TheZone());
         QVERIFY(TheZone().ZoneSaved);
     }
 
     void appendToAZoneWithoutRecordsAddsABlankOne()
     {
-        ReleaseAllRecords();
-        AppendZoneRecord();
+        ReleaseAllRecords(TheZone());
+        AppendZoneRecord(TheZone());
         QCOMPARE(TheZone().RecordCount(), 1);
-        QCOMPARE(TheZone().CurrentZone, FirstZone());
-        QCOMPARE(FirstZone()->UnMetered.size(), size_t(1));
-        QCOMPARE(FirstZone()->Metered.size(), size_t(1));
+        QCOMPARE(TheZone().CurrentZone, TheZone().FirstZone());
+        QCOMPARE(TheZone().FirstZone()->UnMetered.size(), size_t(1));
+        QCOMPARE(TheZone().FirstZone()->Metered.size(), size_t(1));
     }
 
     void removeRecord_data()
@@ -127,20 +138,20 @@ private slots:
         QFETCH(QStringList, left);
         makeZone(count);
         TheZone().ZoneSaved = false;
-        RemoveZoneRecord(index);
+        RemoveZoneRecord(TheZone(), index);
         QCOMPARE(references(), left);
-        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QCOMPARE(TheZone().CurrentZone, TheZone().FirstZone());
         QVERIFY(!TheZone().ZoneSaved);
     }
 
     void releasingARecordNullsItsItemCursors()
     {
         makeZone(2);
-        TheZone().CurrentZone = ZoneAt(1);
-        AppendUnMetered();
-        AppendMetered();
+        TheZone().CurrentZone = ZoneAt(TheZone(), 1);
+        AppendUnMetered(TheZone());
+        AppendMetered(TheZone());
         QVERIFY(TheZone().CurrentUnMetered);
-        RemoveZoneRecord(1);
+        RemoveZoneRecord(TheZone(), 1);
         QVERIFY(!TheZone().CurrentUnMetered);
         QVERIFY(!TheZone().CurrentMetered);
     }
@@ -148,10 +159,10 @@ private slots:
     void releasingAnotherRecordKeepsItemCursors()
     {
         makeZone(2);
-        TheZone().CurrentZone = ZoneAt(1);
-        AppendMetered();
+        TheZone().CurrentZone = ZoneAt(TheZone(), 1);
+        AppendMetered(TheZone());
         MeteredRec* item = TheZone().CurrentMetered;
-        RemoveZoneRecord(0);
+        RemoveZoneRecord(TheZone(), 0);
         QCOMPARE(TheZone().CurrentMetered, item);
         item->Use = 2; // still alive: the sanitizer build would catch a released item
     }
@@ -159,35 +170,35 @@ private slots:
     void appendItemsAtTheEndAndMakesThemCurrent()
     {
         makeZone(1);
-        AppendUnMetered();
-        ZoneRec& record = *FirstZone();
+        AppendUnMetered(TheZone());
+        ZoneRec& record = *TheZone().FirstZone();
         QCOMPARE(record.UnMetered.size(), size_t(2));
         QCOMPARE(TheZone().CurrentUnMetered, &record.UnMetered[1]);
-        QCOMPARE(UnMeteredAt(1), &record.UnMetered[1]);
+        QCOMPARE(UnMeteredAt(TheZone(), 1), &record.UnMetered[1]);
 
         record.Metered.clear();
-        AppendMetered();
+        AppendMetered(TheZone());
         QCOMPARE(record.Metered.size(), size_t(1));
-        QCOMPARE(MeteredAt(0), TheZone().CurrentMetered);
+        QCOMPARE(MeteredAt(TheZone(), 0), TheZone().CurrentMetered);
         QVERIFY(TheZone().ZoneSaved);
     }
 
     void removeItemsNullsOnlyTheirOwnCursor()
     {
         makeZone(1);
-        AppendUnMetered();
+        AppendUnMetered(TheZone());
         UnmeteredRec* second = TheZone().CurrentUnMetered;
-        RemoveUnMetered(0);
+        RemoveUnMetered(TheZone(), 0);
         QCOMPARE(TheZone().CurrentUnMetered, second);
-        QCOMPARE(UnMeteredAt(0), second);
-        AppendUnMetered();
-        RemoveUnMetered(1);
+        QCOMPARE(UnMeteredAt(TheZone(), 0), second);
+        AppendUnMetered(TheZone());
+        RemoveUnMetered(TheZone(), 1);
         QVERIFY(!TheZone().CurrentUnMetered);
 
-        AppendMetered();
-        RemoveMetered(1);
+        AppendMetered(TheZone());
+        RemoveMetered(TheZone(), 1);
         QVERIFY(!TheZone().CurrentMetered);
-        QCOMPARE(FirstZone()->Metered.size(), size_t(1));
+        QCOMPARE(TheZone().FirstZone()->Metered.size(), size_t(1));
         QVERIFY(TheZone().ZoneSaved);
     }
 
@@ -196,17 +207,17 @@ private slots:
     void takenRecordGoesBackWhereItWas()
     {
         makeZone(3);
-        TheZone().CurrentZone = ZoneAt(1);
-        AppendUnMetered();
-        ZoneRec* second = ZoneAt(1);
-        std::unique_ptr<ZoneRec> taken = TakeZoneRecord(1);
+        TheZone().CurrentZone = ZoneAt(TheZone(), 1);
+        AppendUnMetered(TheZone());
+        ZoneRec* second = ZoneAt(TheZone(), 1);
+        std::unique_ptr<ZoneRec> taken = TakeZoneRecord(TheZone(), 1);
         QCOMPARE(taken.get(), second);
         QCOMPARE(references(), QStringList({"R1", "R3"}));
-        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QCOMPARE(TheZone().CurrentZone, TheZone().FirstZone());
         QVERIFY(!TheZone().CurrentUnMetered);
-        QVERIFY(!TakeZoneRecord(2));
+        QVERIFY(!TakeZoneRecord(TheZone(), 2));
 
-        InsertZoneRecord(1, std::move(taken));
+        InsertZoneRecord(TheZone(), 1, std::move(taken));
         QCOMPARE(references(), QStringList({"R1", "R2", "R3"}));
         QCOMPARE(TheZone().CurrentZone, second);
     }
@@ -214,50 +225,36 @@ private slots:
     void appendedRecordsAreTakenBackFromTheirFirst()
     {
         makeZone(2);
-        TheZone().CurrentZone = ZoneAt(0);
+        TheZone().CurrentZone = ZoneAt(TheZone(), 0);
         std::vector<std::unique_ptr<ZoneRec>> records;
         for (const char* reference : {"A", "B"}) {
             records.push_back(NewBlankRecord());
             records.back()->NightFlowReference = reference;
         }
         const ZoneRec* a = records.front().get();
-        AppendZoneRecords(std::move(records));
+        AppendZoneRecords(TheZone(), std::move(records));
         QCOMPARE(references(), QStringList({"R1", "R2", "A", "B"}));
-        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QCOMPARE(TheZone().CurrentZone, TheZone().FirstZone());
 
-        TheZone().CurrentZone = ZoneAt(3);
-        AppendMetered();
-        records = TakeZoneRecords(2);
+        TheZone().CurrentZone = ZoneAt(TheZone(), 3);
+        AppendMetered(TheZone());
+        records = TakeZoneRecords(TheZone(), 2);
         QCOMPARE(records.size(), size_t(2));
         QCOMPARE(records.front().get(), a);
         QCOMPARE(references(), QStringList({"R1", "R2"}));
-        QCOMPARE(TheZone().CurrentZone, FirstZone());
+        QCOMPARE(TheZone().CurrentZone, TheZone().FirstZone());
         QVERIFY(!TheZone().CurrentMetered);
     }
 
     void appendingToAZoneWithoutRecordsMakesTheFirstCurrent()
     {
-        ReleaseAllRecords();
+        ReleaseAllRecords(TheZone());
         std::vector<std::unique_ptr<ZoneRec>> records;
         records.push_back(NewBlankRecord());
-        AppendZoneRecords(std::move(records));
-        QCOMPARE(TheZone().CurrentZone, FirstZone());
-        QVERIFY(TakeZoneRecords(0).size() == 1);
+        AppendZoneRecords(TheZone(), std::move(records));
+        QCOMPARE(TheZone().CurrentZone, TheZone().FirstZone());
+        QVERIFY(TakeZoneRecords(TheZone(), 0).size() == 1);
         QVERIFY(!TheZone().CurrentZone);
-    }
-
-    void replaceZoneDropsTheOldCursors()
-    {
-        makeZone(2);
-        AppendUnMetered();
-        Zone other;
-        other.Records.push_back(NewBlankRecord());
-        other.Records.push_back(NewBlankRecord());
-        ZoneRec* first = other.Records.front().get();
-        ReplaceZone(std::move(other));
-        QCOMPARE(TheZone().CurrentZone, first);
-        QVERIFY(!TheZone().CurrentUnMetered);
-        QCOMPARE(TheZone().RecordCount(), 2);
     }
 };
 

@@ -1,9 +1,8 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmHelp.h"
-#include "fmMain.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmHelp.h"
+#include "ui/fmMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -66,7 +65,7 @@ private slots:
         Prompts::clear();
         ResetZoneState();
         CreateForms();
-        ShowHelpContext(1); // the guide's window is made on first use
+        ShowHelpContext(frmMain(), 1); // the guide's window is made on first use
     }
     void cleanup() { DestroyForms(); }
 
@@ -106,7 +105,7 @@ private slots:
         QFETCH(QString, name);
         const auto box = Prompts::createBox(QMessageBox::Icon(icon), QStringLiteral("Korvane"),
                                             QStringLiteral("Save Changes ?"),
-                                            QMessageBox::Yes | QMessageBox::No, frmMain);
+                                            QMessageBox::Yes | QMessageBox::No, frmMain());
         QLabel* picture = nullptr;
         for (QLabel* label : box->findChildren<QLabel*>()) {
             if (!label->pixmap().isNull())

@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmBackgroundLosses.h"
-#include "fmMain.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uForms.h"
+#include "ui/fmBackgroundLosses.h"
+#include "ui/fmMain.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,16 +14,9 @@ class TestBackgroundLosses : public QObject
 {
     Q_OBJECT
 
-    // The dialogs are transient for the main window, so their platform windows all count as
-    // active together; the widget's own activation is what the dialogs react to.
-    static bool waitActive(QWidget* window)
-    {
-        return QTest::qWaitFor([window] { return window->isActiveWindow(); });
-    }
-
     static QLineEdit* box(const char* name)
     {
-        auto* found = frmBackgroundLosses->findChild<QLineEdit*>(QLatin1String(name));
+        auto* found = frmBackgroundLosses()->findChild<QLineEdit*>(QLatin1String(name));
         if (!found)
             qFatal("no box %s", name);
         return found;
@@ -40,14 +32,14 @@ class TestBackgroundLosses : public QObject
 
     static void click(const char* name)
     {
-        QTest::mouseClick(frmBackgroundLosses->findChild<QPushButton*>(QLatin1String(name)),
+        QTest::mouseClick(frmBackgroundLosses()->findChild<QPushButton*>(QLatin1String(name)),
                           Qt::LeftButton);
     }
 
     static bool showDialog()
     {
-        ShowForm(frmBackgroundLosses);
-        return waitActive(frmBackgroundLosses);
+        ShowForm(frmBackgroundLosses());
+        return waitActive(frmBackgroundLosses());
     }
 
     // The record and constants of the worked example: 12.5 km at 40, 1000 connections at 3,
@@ -78,16 +70,16 @@ private slots:
     {
         ReleaseAllRecords();
         QVERIFY(showDialog());
-        QCOMPARE(frmBackgroundLosses->findChild<QLabel*>("ZoneLabel")->text(), "Unknown");
-        QCOMPARE(frmBackgroundLosses->findChild<QLabel*>("RefLabel")->text(), "Unknown");
+        QCOMPARE(frmBackgroundLosses()->findChild<QLabel*>("ZoneLabel")->text(), "Unknown");
+        QCOMPARE(frmBackgroundLosses()->findChild<QLabel*>("RefLabel")->text(), "Unknown");
     }
 
     void fillShowsTheChainStageByStage()
     {
         exampleRecord();
         QVERIFY(showDialog());
-        QCOMPARE(frmBackgroundLosses->findChild<QLabel*>("ZoneLabel")->text(), "North");
-        QCOMPARE(frmBackgroundLosses->findChild<QLabel*>("RefLabel")->text(), "Week 12");
+        QCOMPARE(frmBackgroundLosses()->findChild<QLabel*>("ZoneLabel")->text(), "North");
+        QCOMPARE(frmBackgroundLosses()->findChild<QLabel*>("RefLabel")->text(), "Week 12");
         QCOMPARE(shown("AZNP"), "45.000");
         QCOMPARE(shown("MainLength"), "12.500");
         QCOMPARE(shown("MainLoss"), "40.000");
@@ -100,8 +92,8 @@ private slots:
         QCOMPARE(shown("PCF"), "0.854");
         // 0.854 x 4.300, not the unrounded 4.3 x 0.85381... = 3.671
         QCOMPARE(shown("AZNPLosses"), "3.672");
-        QVERIFY(frmBackgroundLosses->focusWidget() ==
-                frmBackgroundLosses->findChild<QPushButton*>("CancelBtn"));
+        QVERIFY(frmBackgroundLosses()->focusWidget() ==
+                frmBackgroundLosses()->findChild<QPushButton*>("CancelBtn"));
     }
 
     void typingUpdatesEveryDependentField_data()
@@ -184,9 +176,9 @@ private slots:
     {
         exampleRecord();
         QVERIFY(showDialog());
-        frmBackgroundLosses->hide();
+        frmBackgroundLosses()->hide();
         TheZone().Constants.BackgroundPCF = 1.0;
-        ShowForm(frmBackgroundLosses);
+        ShowForm(frmBackgroundLosses());
         QCOMPARE(shown("PCF"), "0.900");
         QCOMPARE(shown("AZNPLosses"), "3.870");
     }
@@ -230,7 +222,7 @@ private slots:
         type("PropNum", "1600");
         type("PropLoss", "0.75");
         click("SaveBtn");
-        QVERIFY(!frmBackgroundLosses->isVisible());
+        QVERIFY(!frmBackgroundLosses()->isVisible());
         QCOMPARE(record.AZNP, 45.123);
         QCOMPARE(record.MainsLength, 20.0);
         QCOMPARE(record.NumConnections, 0);
@@ -280,7 +272,7 @@ private slots:
 
         QCOMPARE(Prompts::shownMessages(), QStringList{message});
         QCOMPARE(QApplication::focusWidget(), box(badBox));
-        QVERIFY(frmBackgroundLosses->isVisible());
+        QVERIFY(frmBackgroundLosses()->isVisible());
         QVERIFY(TheZone().ZoneSaved);
         QCOMPARE(record.AZNP, 45.0);
         QCOMPARE(record.MainsLength, 12.5);
@@ -311,8 +303,8 @@ private slots:
         else if (how == "escape")
             QTest::keyClick(box("AZNP"), Qt::Key_Escape);
         else
-            frmBackgroundLosses->close();
-        QVERIFY(!frmBackgroundLosses->isVisible());
+            frmBackgroundLosses()->close();
+        QVERIFY(!frmBackgroundLosses()->isVisible());
         QCOMPARE(record.AZNP, 45.0);
         QCOMPARE(TheZone().Constants.MainsLosses, 40.0);
         QVERIFY(TheZone().ZoneSaved);

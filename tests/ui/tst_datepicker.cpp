@@ -1,10 +1,9 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmDate.h"
-#include "fmMain.h"
-#include "fmZoneVariables.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmDate.h"
+#include "ui/fmMain.h"
+#include "ui/fmZoneVariables.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -21,25 +20,25 @@ class TestDatePicker : public QObject
 private:
     QLineEdit* edit(const QString& name) const
     {
-        auto* box = frmZoneVariables->findChild<QLineEdit*>(name);
+        auto* box = frmZoneVariables()->findChild<QLineEdit*>(name);
         Q_ASSERT(box);
         return box;
     }
-    QCalendarWidget* calendar() const { return DateFm->findChild<QCalendarWidget*>("Calendar"); }
-    QComboBox* monthCombo() const { return DateFm->findChild<QComboBox*>("MonthCombo"); }
-    QSpinBox* yearSpin() const { return DateFm->findChild<QSpinBox*>("YearSpin"); }
+    QCalendarWidget* calendar() const { return DateFm()->findChild<QCalendarWidget*>("Calendar"); }
+    QComboBox* monthCombo() const { return DateFm()->findChild<QComboBox*>("MonthCombo"); }
+    QSpinBox* yearSpin() const { return DateFm()->findChild<QSpinBox*>("YearSpin"); }
 
     void openDialog()
     {
-        ShowForm(frmZoneVariables);
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
+        ShowForm(frmZoneVariables());
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
     }
     // Tabs from Reference into Date, which pops the picker up.
     void enterDate()
     {
         edit("Reference")->setFocus();
         QTest::keyClick(edit("Reference"), Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::activeWindow(), DateFm);
+        QTRY_COMPARE(QApplication::activeWindow(), DateFm());
     }
     void openPickerOn(const QString& dateText)
     {
@@ -50,8 +49,8 @@ private:
     // Leaves the picker by Tab, so it writes its date into Date.
     void leaveByTab()
     {
-        QTest::keyClick(DateFm, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
+        QTest::keyClick(DateFm(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
     }
     void replaceText(const QString& name, const QString& text)
     {
@@ -83,11 +82,11 @@ private slots:
     {
         openPickerOn(QStringLiteral("05/03/2010"));
         QLineEdit* date = edit("Date");
-        QVERIFY(DateFm->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(DateFm->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(DateFm->pos(), date->mapToGlobal(QPoint(0, date->height() + 1)));
-        frmZoneVariables->move(frmZoneVariables->pos() + QPoint(37, 21));
-        QTRY_COMPARE(DateFm->pos(), date->mapToGlobal(QPoint(0, date->height() + 1)));
+        QVERIFY(DateFm()->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(DateFm()->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(DateFm()->pos(), date->mapToGlobal(QPoint(0, date->height() + 1)));
+        frmZoneVariables()->move(frmZoneVariables()->pos() + QPoint(37, 21));
+        QTRY_COMPARE(DateFm()->pos(), date->mapToGlobal(QPoint(0, date->height() + 1)));
     }
 
     void loadsTheDateTextIntoTheCalendar()
@@ -163,9 +162,9 @@ private slots:
         replaceText("Reference", QStringLiteral("typed ref"));
         replaceText("Pop", QStringLiteral("77"));
         enterDate();
-        QTest::keyClick(DateFm, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
-        QVERIFY(!DateFm->isVisible());
+        QTest::keyClick(DateFm(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
+        QVERIFY(!DateFm()->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), edit(focused));
         QCOMPARE(edit("Reference")->text(), QStringLiteral("typed ref"));
         QCOMPARE(edit("Pop")->text(), QStringLiteral("77"));
@@ -179,15 +178,15 @@ private slots:
         openDialog();
         replaceText("Reference", QStringLiteral("typed ref"));
         enterDate();
-        QTest::keyClick(DateFm, Qt::Key_Escape);
-        QVERIFY(!DateFm->isVisible());
-        QVERIFY(!frmZoneVariables->isVisible());
+        QTest::keyClick(DateFm(), Qt::Key_Escape);
+        QVERIFY(!DateFm()->isVisible());
+        QVERIFY(!frmZoneVariables()->isVisible());
         QCOMPARE(record().NightFlowReference, QStringLiteral("NF-1"));
         QVERIFY(TheZone().ZoneSaved);
 
         openDialog();
         QTRY_COMPARE(QApplication::focusWidget(), edit("Reference"));
-        QVERIFY(!DateFm->isVisible());
+        QVERIFY(!DateFm()->isVisible());
         QCOMPARE(edit("Reference")->text(), QStringLiteral("NF-1"));
     }
 
@@ -196,10 +195,10 @@ private slots:
         openPickerOn(QStringLiteral("05/03/2010"));
         replaceText("Reference", QStringLiteral("typed ref"));
         calendar()->setSelectedDate(QDate(2010, 3, 9));
-        frmZoneVariables->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
+        frmZoneVariables()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
         QTest::mouseClick(edit("AZNP"), Qt::LeftButton);
-        QVERIFY(!DateFm->isVisible());
+        QVERIFY(!DateFm()->isVisible());
         QCOMPARE(edit("Reference")->text(), QStringLiteral("NF-1"));
         QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
     }
@@ -217,23 +216,23 @@ private slots:
     void aClickOutsideThePickerClosesItWithoutAnActivationFirst()
     {
         QFETCH(QString, target);
-        frmMain->show();
+        frmMain()->show();
         openPickerOn(QStringLiteral("05/03/2010"));
         replaceText("Reference", QStringLiteral("typed ref"));
         calendar()->setSelectedDate(QDate(2010, 3, 9));
-        QCOMPARE(QApplication::activeWindow(), DateFm);
-        QWidget* clicked = target == "MainGrid" ? frmMain->findChild<QWidget*>(target)
-                                                : frmZoneVariables->findChild<QWidget*>(target);
+        QCOMPARE(QApplication::activeWindow(), DateFm());
+        QWidget* clicked = target == "MainGrid" ? frmMain()->findChild<QWidget*>(target)
+                                                : frmZoneVariables()->findChild<QWidget*>(target);
         QVERIFY(clicked);
         QTest::mouseClick(clicked, Qt::LeftButton);
-        QVERIFY(!DateFm->isVisible());
+        QVERIFY(!DateFm()->isVisible());
         if (target == "SaveBtn") {
             QCOMPARE(record().MeasureDate, QStringLiteral("09/03/2010"));
             return;
         }
         QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
-        frmZoneVariables->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
+        frmZoneVariables()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
         QCOMPARE(edit("Reference")->text(), QStringLiteral("NF-1"));
         QCOMPARE(edit("Date")->text(), QStringLiteral("09/03/2010"));
     }
@@ -241,22 +240,22 @@ private slots:
     void aClickOnThePickerOrTheDateBoxKeepsItOpen()
     {
         openPickerOn(QStringLiteral("05/03/2010"));
-        QTest::mouseClick(DateFm, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(DateFm(), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(edit("Date"), Qt::LeftButton);
-        QVERIFY(DateFm->isVisible());
+        QVERIFY(DateFm()->isVisible());
     }
 
     void saveByItsAccessKeyInDateHidesThePickerAndStoresThePickedDate()
     {
         openPickerOn(QStringLiteral("05/03/2010"));
         calendar()->setSelectedDate(QDate(2010, 3, 9));
-        frmZoneVariables->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
+        frmZoneVariables()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
         QCOMPARE(QApplication::focusWidget(), edit("Date"));
-        QVERIFY(DateFm->isVisible());
+        QVERIFY(DateFm()->isVisible());
         QTest::keyClick(edit("Date"), Qt::Key_S, Qt::AltModifier);
-        QTRY_VERIFY(!frmZoneVariables->isVisible());
-        QVERIFY(!DateFm->isVisible());
+        QTRY_VERIFY(!frmZoneVariables()->isVisible());
+        QVERIFY(!DateFm()->isVisible());
         QCOMPARE(record().MeasureDate, QStringLiteral("09/03/2010"));
         QVERIFY(!TheZone().ZoneSaved);
     }
@@ -264,10 +263,10 @@ private slots:
     void cancelHidesThePicker()
     {
         openPickerOn(QStringLiteral("05/03/2010"));
-        frmZoneVariables->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables);
-        frmZoneVariables->close();
-        QVERIFY(!DateFm->isVisible());
+        frmZoneVariables()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmZoneVariables());
+        frmZoneVariables()->close();
+        QVERIFY(!DateFm()->isVisible());
         QCOMPARE(record().MeasureDate, QStringLiteral("05/03/2010"));
     }
 
@@ -292,10 +291,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QDate, loaded);
         openPickerOn(QStringLiteral("20/08/2001"));
-        QTest::keyClick(DateFm, Qt::Key_Escape);
+        QTest::keyClick(DateFm(), Qt::Key_Escape);
         openPickerOn(text);
         QCOMPARE(Prompts::lastMessage(), message);
-        QVERIFY(DateFm->isVisible());
+        QVERIFY(DateFm()->isVisible());
         QCOMPARE(calendar()->selectedDate(), loaded);
         QCOMPARE(monthCombo()->currentText(), QStringLiteral("August"));
         QCOMPARE(yearSpin()->value(), 2001);
@@ -327,7 +326,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QDate, loaded);
         openPickerOn(before);
-        QTest::keyClick(DateFm, Qt::Key_Escape);
+        QTest::keyClick(DateFm(), Qt::Key_Escape);
         openPickerOn(text);
         QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(calendar()->selectedDate(), loaded);
@@ -361,7 +360,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
         QCOMPARE(calendar()->selectedDate(), picked);
         QCOMPARE(monthCombo()->currentText(), month);
-        QCOMPARE(QApplication::focusWidget(), DateFm);
+        QCOMPARE(QApplication::focusWidget(), DateFm());
         leaveByTab();
         QCOMPARE(edit("Date")->text(), TDateFm::DateText(picked));
     }
@@ -380,7 +379,7 @@ private slots:
         QTest::mouseClick(yearSpin(), Qt::LeftButton, {}, up.center());
         QCOMPARE(yearSpin()->value(), 2011);
         QCOMPARE(calendar()->selectedDate(), QDate(2011, 2, 15));
-        QCOMPARE(QApplication::focusWidget(), DateFm);
+        QCOMPARE(QApplication::focusWidget(), DateFm());
 
         QTest::keyClicks(yearSpin(), QStringLiteral("1999"));
         QCOMPARE(yearSpin()->value(), 2011);

@@ -1,9 +1,9 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/uGuard.h"
 
 #include <QPushButton>
 
@@ -22,7 +22,7 @@ private slots:
 
     void createsEveryWindowOnce()
     {
-        QCOMPARE(frmMain->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(frmMain()->objectName(), QStringLiteral("frmMain"));
         const QStringList names{"frmAbout",
                                 "frmZoneConstants",
                                 "DateFm",
@@ -37,19 +37,37 @@ private slots:
                                 "frmTrend",
                                 "frmLoggerImport"};
         for (const QString& name : names)
-            QVERIFY2(frmMain->findChild<QWidget*>(name), qPrintable(name));
+            QVERIFY2(frmMain()->findChild<QWidget*>(name), qPrintable(name));
     }
 
     void failureInAHandlerShowsTheErrorBoxAndGoesOn()
     {
         QPushButton button;
-        connect(&button, &QPushButton::clicked,
-                [] { throw ConversionError("''x'' is not a valid integer value"); });
+        const auto fail = [] { throw ConversionError("''x'' is not a valid integer value"); };
+        connect(&button, &QPushButton::clicked, [&fail] { Guarded(fail); });
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(Prompts::lastMessage(), QStringLiteral("''x'' is not a valid integer value."));
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(Prompts::shownMessages().size(), 2);
+    }
+
+    // A failure that escapes its handler is a fault of ours: the application's last resort logs
+    // it and the event loop goes on, but no error box hides it.
+    void failureThatEscapesItsHandlerIsOnlyLogged()
+    {
+        class Failing : public QObject
+        {
+        public:
+            bool event(QEvent*) override
+            {
+                throw ConversionError("''y'' is not a valid integer value");
+            }
+        } failing;
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("escaped its handler.*''y''"));
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&failing, &event));
+        QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
     void errorTextAddsAFullStopOnlyAfterLettersAndDigits_data()

@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmDate.h"
-#include "fmGraph.h"
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmDate.h"
+#include "ui/fmGraph.h"
 
 #include <QAreaSeries>
 #include <QChartView>
@@ -21,7 +20,7 @@ namespace {
 
 QChart* chart()
 {
-    return frmGraph->findChild<QChartView*>(QStringLiteral("LeakageChart"))->chart();
+    return frmGraph()->findChild<QChartView*>(QStringLiteral("LeakageChart"))->chart();
 }
 
 QAbstractSeries* series(const QString& name)
@@ -50,7 +49,7 @@ QList<double> yValues(const QString& name)
 
 QPushButton* button(const char* name)
 {
-    return frmGraph->findChild<QPushButton*>(QString::fromLatin1(name));
+    return frmGraph()->findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
 QDateTimeAxis* dateAxis()
@@ -116,7 +115,7 @@ bool hasDistinctDayLabels(const QDateTimeAxis* axis)
 // Drags a rectangle over the chart between two points given as fractions of the plot area.
 void dragOverChart(QPointF from, QPointF to)
 {
-    auto* view = frmGraph->findChild<QChartView*>(QStringLiteral("LeakageChart"));
+    auto* view = frmGraph()->findChild<QChartView*>(QStringLiteral("LeakageChart"));
     const QRectF plot = view->chart()->plotArea();
     const auto at = [&plot](QPointF fraction) {
         return (plot.topLeft() + QPointF(plot.width() * fraction.x(), plot.height() * fraction.y()))
@@ -129,7 +128,7 @@ void dragOverChart(QPointF from, QPointF to)
 
 void rightClickChart()
 {
-    auto* view = frmGraph->findChild<QChartView*>(QStringLiteral("LeakageChart"));
+    auto* view = frmGraph()->findChild<QChartView*>(QStringLiteral("LeakageChart"));
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->viewport()->rect().center());
 }
 
@@ -196,7 +195,7 @@ private slots:
         record.UnMetered.edit(0).Use = 50;
         record.Metered.edit(0).Use = 1.2;
         CalcResults(record, TheZone().Constants);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
 
         QCOMPARE(chart()->title(), QStringLiteral("North Hill"));
         const qreal date = x(QDate(2024, 3, 5));
@@ -211,7 +210,7 @@ private slots:
 
     void seriesAreDrawnInOrderWithTheirTitlesAndAxes()
     {
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         const QList<QAbstractSeries*> all = chart()->series();
         QStringList names, titles;
         for (QAbstractSeries* s : all) {
@@ -252,7 +251,7 @@ private slots:
     {
         TDateFm::OverrideDateSeparator(QStringLiteral("."));
         addRecord(QStringLiteral("07.08.2023"));
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         QCOMPARE(points("Series4").size(), 1);
         QCOMPARE(points("Series4").front().x(), x(QDate(2023, 8, 7)));
         QCOMPARE(dateAxis()->min().toString(dateAxis()->format()), QStringLiteral("06.08.2023"));
@@ -265,7 +264,7 @@ private slots:
         addRecord(QString(), 2);
         addRecord(QStringLiteral("01/01/2024"), 3);
         addRecord(QStringLiteral("03/01/2024"), 4);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
 
         QCOMPARE(yValues("Series2"), (QList<double>{3, 1, 4}));
         QCOMPARE(yValues("Series4"), (QList<double>{3.5, 1.5, 4.5}));
@@ -284,7 +283,7 @@ private slots:
         noLosses.Gaps = ResultGaps{};
         noLosses.Gaps.CalcBackLoss = noLosses.Gaps.ExpectNF = noLosses.Gaps.ExcessNF =
             NoValue::NegativeAznp;
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
 
         QCOMPARE(yValues("Series2"), (QList<double>{1, 2, 3}));
         QCOMPARE(yValues("Series1"), (QList<double>{2, 4}));
@@ -295,10 +294,10 @@ private slots:
     void undatedZoneShowsAnEmptyChartOnOnePage()
     {
         addRecord(QString());
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         for (const char* name : {"Series1", "Series2", "Series3", "Series4"})
             QVERIFY(points(name).isEmpty());
-        QCOMPARE(frmGraph->PageCount(), 1);
+        QCOMPARE(frmGraph()->PageCount(), 1);
     }
 
     void badDateIsReportedAndEarlierRecordsStayPlotted()
@@ -306,10 +305,10 @@ private slots:
         addRecord(QStringLiteral("02/01/2024"), 1);
         addRecord(QStringLiteral("31/02/2024"), 2);
         addRecord(QStringLiteral("01/01/2024"), 3);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
 
         QCOMPARE(Prompts::lastMessage(), QStringLiteral("''31/02/2024'' is not a valid date."));
-        QVERIFY(frmGraph->isVisible());
+        QVERIFY(frmGraph()->isVisible());
         QCOMPARE(yValues("Series3"), QList<double>{3});
         QCOMPARE(yValues("Series1"), QList<double>{2});
         QCOMPARE(yValues("Series2"), QList<double>{1});
@@ -366,15 +365,15 @@ private slots:
     void elevenDatedRecordsGiveTwoPages()
     {
         addJanuaryRecords(11);
-        ShowForm(frmGraph);
-        QCOMPARE(frmGraph->PageCount(), 2);
-        QCOMPARE(frmGraph->Page(), 1);
+        ShowForm(frmGraph());
+        QCOMPARE(frmGraph()->PageCount(), 2);
+        QCOMPARE(frmGraph()->Page(), 1);
         QCOMPARE(yValues("Series2"), (QList<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         QCOMPARE(dateAxis()->min(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
         QCOMPARE(dateAxis()->max(), QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
 
         QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
-        QCOMPARE(frmGraph->Page(), 2);
+        QCOMPARE(frmGraph()->Page(), 2);
         QVERIFY(!button("NextBtn")->isEnabled());
         QVERIFY(button("PrevBtn")->isEnabled());
         for (const char* name : {"Series1", "Series2", "Series3", "Series4"})
@@ -384,7 +383,7 @@ private slots:
         QVERIFY(dateAxis()->min() < eleventh && eleventh < dateAxis()->max());
 
         QTest::mouseClick(button("PrevBtn"), Qt::LeftButton);
-        QCOMPARE(frmGraph->Page(), 1);
+        QCOMPARE(frmGraph()->Page(), 1);
         QVERIFY(!button("PrevBtn")->isEnabled());
         QVERIFY(button("NextBtn")->isEnabled());
     }
@@ -392,46 +391,46 @@ private slots:
     void tenOrFewerPointsStayOnPageOne()
     {
         addJanuaryRecords(10);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         QVERIFY(button("NextBtn")->isEnabled());
         QVERIFY(button("PrevBtn")->isEnabled());
         QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
-        QCOMPARE(frmGraph->Page(), 1);
+        QCOMPARE(frmGraph()->Page(), 1);
         QVERIFY(!button("NextBtn")->isEnabled());
         QTest::mouseClick(button("PrevBtn"), Qt::LeftButton);
-        QCOMPARE(frmGraph->Page(), 1);
+        QCOMPARE(frmGraph()->Page(), 1);
         QVERIFY(!button("PrevBtn")->isEnabled());
     }
 
     void showingAgainRefillsButKeepsThePage()
     {
         addJanuaryRecords(11);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
         QTest::mouseClick(button("CloseBtn"), Qt::LeftButton);
-        QVERIFY(!frmGraph->isVisible());
+        QVERIFY(!frmGraph()->isVisible());
 
         addRecord(QStringLiteral("12/01/2024"));
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         QCOMPARE(points("Series4").size(), 2);
-        QCOMPARE(frmGraph->Page(), 2);
+        QCOMPARE(frmGraph()->Page(), 2);
         QVERIFY(!button("NextBtn")->isEnabled());
 
         // Fewer pages than the one it was left on: it shows the last page.
         QTest::mouseClick(button("CloseBtn"), Qt::LeftButton);
         RemoveZoneRecord(0);
         RemoveZoneRecord(0);
-        ShowForm(frmGraph);
-        QCOMPARE(frmGraph->PageCount(), 1);
-        QCOMPARE(frmGraph->Page(), 1);
+        ShowForm(frmGraph());
+        QCOMPARE(frmGraph()->PageCount(), 1);
+        QCOMPARE(frmGraph()->Page(), 1);
     }
 
     void notRefilledWhileOpen()
     {
         addRecord(QStringLiteral("01/01/2024"));
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         addRecord(QStringLiteral("02/01/2024"));
-        ShowForm(frmGraph); // the Graphs command again, while the chart is open
+        ShowForm(frmGraph()); // the Graphs command again, while the chart is open
         QCOMPARE(points("Series4").size(), 1);
     }
 
@@ -448,7 +447,7 @@ private slots:
         QFETCH(QPointF, from);
         QFETCH(QPointF, to);
         addWeeklyRecords(10);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         const AxisState page = axisState();
         QVERIFY(hasDistinctDayLabels(dateAxis()));
 
@@ -457,7 +456,7 @@ private slots:
         QCOMPARE(axisState(), page);
 
         dragOverChart(from, to);
-        QVERIFY(frmGraph->Zoomed());
+        QVERIFY(frmGraph()->Zoomed());
         QVERIFY(axisState() != page);
         QCOMPARE(valueAxis(Qt::AlignLeft)->min(), 0.0);
         QVERIFY(hasRoundTicks(valueAxis(Qt::AlignLeft)));
@@ -473,7 +472,7 @@ private slots:
         QCOMPARE(axisState(), zoomed);
         rightClickChart();
         QCOMPARE(axisState(), page);
-        QVERIFY(!frmGraph->Zoomed());
+        QVERIFY(!frmGraph()->Zoomed());
         rightClickChart();
         QCOMPARE(axisState(), page);
     }
@@ -481,26 +480,26 @@ private slots:
     void pagingShowsTheWholePageAgain()
     {
         addWeeklyRecords(15);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         dragOverChart(QPointF(0.2, 0.2), QPointF(0.6, 0.6));
-        QVERIFY(frmGraph->Zoomed());
+        QVERIFY(frmGraph()->Zoomed());
         QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
-        QVERIFY(!frmGraph->Zoomed());
+        QVERIFY(!frmGraph()->Zoomed());
         QCOMPARE(dateAxis()->min(), QDateTime(QDate(2024, 3, 5).addDays(70), QTime(0, 0)));
     }
 
     void pageLabelGivesThePageAndItsDates()
     {
         addJanuaryRecords(11);
-        ShowForm(frmGraph);
-        auto* label = frmGraph->findChild<QLabel*>(QStringLiteral("PageLabel"));
+        ShowForm(frmGraph());
+        auto* label = frmGraph()->findChild<QLabel*>(QStringLiteral("PageLabel"));
         QCOMPARE(label->text(), QStringLiteral("Page 1 of 2, 01/01/2024 to 10/01/2024"));
         QTest::mouseClick(button("NextBtn"), Qt::LeftButton);
         QCOMPARE(label->text(), QStringLiteral("Page 2 of 2, 11/01/2024 to 11/01/2024"));
 
-        frmGraph->close();
+        frmGraph()->close();
         ReleaseAllRecords();
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         QCOMPARE(label->text(), QStringLiteral("Page 1 of 1"));
     }
 
@@ -509,19 +508,19 @@ private slots:
     void spaceBarPagingNeverReachesPrint()
     {
         addJanuaryRecords(21);
-        ShowForm(frmGraph);
-        QVERIFY(QTest::qWaitForWindowActive(frmGraph));
+        ShowForm(frmGraph());
+        QVERIFY(QTest::qWaitForWindowActive(frmGraph()));
         button("NextBtn")->setFocus();
         QTest::keyClick(button("NextBtn"), Qt::Key_Space);
-        QCOMPARE(frmGraph->Page(), 2);
+        QCOMPARE(frmGraph()->Page(), 2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(frmGraph->Page(), 3);
+        QCOMPARE(frmGraph()->Page(), 3);
         QVERIFY(!button("NextBtn")->isEnabled());
         QCOMPARE(QApplication::focusWidget(), button("PrevBtn"));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(frmGraph->Page(), 1);
+        QCOMPARE(frmGraph()->Page(), 1);
         QVERIFY(!button("PrevBtn")->isEnabled());
         QCOMPARE(QApplication::focusWidget(), button("NextBtn"));
         QVERIFY(Prompts::shownMessages().isEmpty()); // nothing was printed
@@ -529,11 +528,11 @@ private slots:
 
     void escapeClosesAndCloseHasTheFocus()
     {
-        ShowForm(frmGraph);
-        QVERIFY(QTest::qWaitForWindowActive(frmGraph));
+        ShowForm(frmGraph());
+        QVERIFY(QTest::qWaitForWindowActive(frmGraph()));
         QCOMPARE(QApplication::focusWidget(), button("CloseBtn"));
-        QTest::keyClick(frmGraph, Qt::Key_Escape);
-        QVERIFY(!frmGraph->isVisible());
+        QTest::keyClick(frmGraph(), Qt::Key_Escape);
+        QVERIFY(!frmGraph()->isVisible());
     }
 };
 

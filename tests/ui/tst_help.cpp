@@ -1,10 +1,9 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
 #include "analysis/uSensitivity.h"
-#include "fmHelp.h"
-#include "fmMain.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmHelp.h"
+#include "ui/fmMain.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -15,7 +14,7 @@ class TestHelp : public QObject
 {
     Q_OBJECT
 
-    static TfrmHelp* viewer() { return frmMain->findChild<TfrmHelp*>("frmHelp"); }
+    static TfrmHelp* viewer() { return frmMain()->findChild<TfrmHelp*>("frmHelp"); }
     static QTextBrowser* browser() { return viewer()->findChild<QTextBrowser*>("HelpBrowser"); }
     static QString page(const QString& name)
     {
@@ -29,13 +28,13 @@ private slots:
         Prompts::clear();
         ResetZoneState();
         CreateForms();
-        frmMain->show();
+        frmMain()->show();
     }
     void cleanup() { DestroyForms(); }
 
     void helpContentsOpensTheGuideAtItsContentsPage()
     {
-        auto* action = frmMain->findChild<QAction*>("actHelpContents");
+        auto* action = frmMain()->findChild<QAction*>("actHelpContents");
         QVERIFY(action);
         action->trigger();
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
@@ -48,14 +47,14 @@ private slots:
         // Following a link and asking for the contents again: one window, back at the start.
         browser()->setSource(QUrl(QStringLiteral("qrc:/help/example.html")));
         QVERIFY(browser()->toPlainText().contains(QStringLiteral("12.3913")));
-        ShowHelpContext(1);
-        QCOMPARE(frmMain->findChildren<TfrmHelp*>().size(), 1);
+        ShowHelpContext(frmMain(), 1);
+        QCOMPARE(frmMain()->findChildren<TfrmHelp*>().size(), 1);
         QCOMPARE(browser()->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
     }
 
     void everyLinkOfTheGuideLeadsToAPage()
     {
-        ShowHelpContext(1); // loads the guide's resources
+        ShowHelpContext(frmMain(), 1); // loads the guide's resources
         const QRegularExpression link(QStringLiteral("href=\"([^\"#]*)(?:#([^\"]*))?\""));
         int pages = 0;
         QDirIterator files(QStringLiteral(":/help"));
@@ -110,13 +109,13 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, text);
         QFETCH(bool, present);
-        ShowHelpContext(1);
+        ShowHelpContext(frmMain(), 1);
         QCOMPARE(this->page(page).contains(text), present);
     }
 
     void theGuideQuotesTheNoValidTrialReason()
     {
-        ShowHelpContext(1);
+        ShowHelpContext(frmMain(), 1);
         const ZoneRec blank; // AZNP 0
         const TextVariableTable table(DefaultRangeTexts(blank, ZoneConstants{}));
         const QString reason = NoValidTrialText(table);
@@ -127,7 +126,7 @@ private slots:
 
     void theWorkedExampleShowsTheGridsFigures()
     {
-        ShowHelpContext(1);
+        ShowHelpContext(frmMain(), 1);
         const QString example = page(QStringLiteral("example.html"));
         for (const char* figure : {"AZNP", "45 m", "20 km", "1500", "1600", "6000", "30 m&sup3;/hr",
                                    "50 l/hr", "1.2 m&sup3;/hr", "<b>5.89</b>", "<b>5.30</b>",

@@ -1,12 +1,13 @@
-#include "mainwindowtest.h"
+#include "tests/support/mainwindowtest.h"
 
-#include "fmLoggerImport.h"
 #include "logger/uLoggerErrors.h"
 #include "logger/uLoggerImport.h"
-#include "uLoggerColumnModel.h"
-#include "uLoggerNightModel.h"
-#include "uLoggerWorker.h"
-#include "uUndoCommands.h"
+#include "ui/fmLoggerImport.h"
+#include "ui/uLoggerColumnModel.h"
+#include "ui/uLoggerNightModel.h"
+#include "ui/uLoggerWorker.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -28,7 +29,7 @@ QString loggerFixture(const char* name)
 
 TfrmLoggerImport* window()
 {
-    return frmLoggerImport;
+    return frmLoggerImport();
 }
 
 QPushButton* button(const char* name)
@@ -228,7 +229,7 @@ private slots:
         }
         QCOMPARE(cell(1, ReferenceColumn), QStringLiteral("logger 01:45-02:30"));
         QVERIFY(!TheZone().ZoneSaved);
-        QCOMPARE(frmMain->History()->undoText(), QStringLiteral("Import 2 nights"));
+        QCOMPARE(frmMain()->History()->undoText(), QStringLiteral("Import 2 nights"));
         QCOMPARE(window()->Message(),
                  QStringLiteral("2 records added to the zone; 1 night excluded, 0 nights already "
                                 "in the zone."));
@@ -261,7 +262,7 @@ private slots:
         QVERIFY(!button("ImportBtn")->isEnabled());
         QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
         QCOMPARE(TheZone().RecordCount(), 3);
-        QCOMPARE(frmMain->History()->count(), 1);
+        QCOMPARE(frmMain()->History()->count(), 1);
     }
 
     void nothingIsImportedUntilEveryUnitIsPicked()
@@ -452,7 +453,7 @@ private slots:
     void f1OpensTheGuideAtTheWindowsPage()
     {
         QTest::keyClick(button("CloseBtn"), Qt::Key_F1);
-        auto* guide = frmMain->findChild<QWidget*>(QStringLiteral("frmHelp"));
+        auto* guide = frmMain()->findChild<QWidget*>(QStringLiteral("frmHelp"));
         QVERIFY(guide);
         QVERIFY(guide->windowTitle().contains(QStringLiteral("Logger import")));
     }

@@ -1,6 +1,4 @@
-#include "mainwindowtest.h"
-
-#include "uForms.h"
+#include "tests/support/mainwindowtest.h"
 
 #include <QTemporaryDir>
 
@@ -39,13 +37,13 @@ private slots:
         QFETCH(bool, byShortcut);
         showRecords(3);
         TheZone().Constants.ZoneName = QStringLiteral("Old");
-        frmMain->RefreshView();
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Old"));
+        frmMain()->RefreshView();
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - Old"));
         if (byShortcut)
             QTest::keyClick(grid(), Qt::Key_N, Qt::ControlModifier);
         else
             run("actNew");
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - "));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - "));
         QCOMPARE(TheZone().RecordCount(), 1);
         QVERIFY(TheZone().ZoneSaved);
         QCOMPARE(grid()->model()->rowCount(), 1);
@@ -202,7 +200,7 @@ private slots:
         else
             run("actOpen");
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Three"));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - Three"));
         QCOMPARE(grid()->model()->rowCount(), 3);
         QCOMPARE(cell(2, 0), QStringLiteral("R2"));
         QCOMPARE(grid()->CurrentRow(), 0);
@@ -326,7 +324,7 @@ private slots:
         QFile(tempFile(QStringLiteral("empty.zmd"))).open(QIODevice::WriteOnly);
         showRecords(2);
         TheZone().Constants.ZoneName = QStringLiteral("Kept");
-        frmMain->RefreshView();
+        frmMain()->RefreshView();
         grid()->SelectCell(1, 3);
         const ZonePointer first = FirstZone();
         Prompts::setNextFileName(fileName);
@@ -336,7 +334,7 @@ private slots:
         QCOMPARE(FirstZone(), first);
         QCOMPARE(TheZone().RecordCount(), 2);
         QCOMPARE(TheZone().Constants.ZoneName, QStringLiteral("Kept"));
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Kept"));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - Kept"));
         QCOMPARE(grid()->model()->rowCount(), 2);
         QCOMPARE(cell(1, 0), QStringLiteral("R1"));
         QCOMPARE(grid()->CurrentRow(), 1);
@@ -376,7 +374,7 @@ private slots:
         QCOMPARE(Prompts::shownMessages().first(), saveChanges);
         QCOMPARE(Prompts::shownMessages().size(), messages);
         QVERIFY(!QFile::exists(unexpected));
-        QCOMPARE(frmMain->isVisible(), !closes);
+        QCOMPARE(frmMain()->isVisible(), !closes);
         QCOMPARE(FirstZone(), first);
         QCOMPARE(TheZone().RecordCount(), 2);
         if (saveName == "closing.zmd")

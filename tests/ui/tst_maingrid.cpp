@@ -1,7 +1,7 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
 #include "model/uGlobals.h"
-#include "uMainGridModel.h"
+#include "ui/uMainGridModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -22,7 +22,13 @@ class TestMainGrid : public QObject
     }
 
 private slots:
-    void init() { ResetZoneState(); }
+    // The model is tested on the zone of a main window, which the window never shows.
+    void init()
+    {
+        CreateForms();
+        ResetZoneState();
+    }
+    void cleanup() { DestroyForms(); }
 
     void headingsKeepTheirLeadingSpaces_data()
     {

@@ -1,10 +1,9 @@
-#include "mainwindowtest.h"
+#include "tests/support/mainwindowtest.h"
 
-#include "fmReport.h"
-#include "uForms.h"
-#include "uIcons.h"
-#include "uMainGrid.h"
-#include "uMainGridModel.h"
+#include "ui/fmReport.h"
+#include "ui/uIcons.h"
+#include "ui/uMainGrid.h"
+#include "ui/uMainGridModel.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -34,7 +33,7 @@ QPoint belowTheLastRow()
 
 QString statusText()
 {
-    return frmMain->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+    return frmMain()->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
 }
 
 QStringList menuItems(const QMenu* menu)
@@ -57,10 +56,10 @@ private slots:
 
     void startsWithANewZone()
     {
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - "));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - "));
         QCOMPARE(grid()->model()->rowCount(), 1);
         QCOMPARE(TheZone().CurrentZone, FirstZone());
-        QVERIFY(frmMain->close());
+        QVERIFY(frmMain()->close());
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
@@ -108,7 +107,7 @@ private slots:
 
     void menuAndToolBarListTheCommandsInOrder()
     {
-        const QList<QAction*> menus = frmMain->menuBar()->actions();
+        const QList<QAction*> menus = frmMain()->menuBar()->actions();
         QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
         QCOMPARE(menuItems(menus[0]->menu()), (QStringList{"New", "Open", "Save", "-", "Exit"}));
@@ -123,9 +122,9 @@ private slots:
         QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
-        QCOMPARE(frmMain->statusBar()->currentMessage(), QString()); // hints are not shown
+        QCOMPARE(frmMain()->statusBar()->currentMessage(), QString()); // hints are not shown
 
-        auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
+        auto* toolBar = frmMain()->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
         QVERIFY(toolBar);
         QStringList buttons;
         for (QAction* item : toolBar->actions()) {
@@ -141,7 +140,7 @@ private slots:
 
     void theWindowIsWideEnoughForEveryToolBarButton()
     {
-        auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
+        auto* toolBar = frmMain()->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
         QVERIFY(toolBar->width() >= toolBar->sizeHint().width());
         const auto* extension =
             toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
@@ -150,13 +149,13 @@ private slots:
 
     void toolBarButtonsRunTheirActions()
     {
-        auto* button = frmMain->findChild<QToolButton*>(QStringLiteral("actNewLineButton"));
+        auto* button = frmMain()->findChild<QToolButton*>(QStringLiteral("actNewLineButton"));
         QVERIFY(button);
         QVERIFY(button->toolTip().isEmpty());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(TheZone().RecordCount(), 2);
         QCOMPARE(grid()->model()->rowCount(), 2);
-        QTest::keyClick(frmMain, Qt::Key_N, Qt::AltModifier); // Zo&ne variables
+        QTest::keyClick(frmMain(), Qt::Key_N, Qt::AltModifier); // Zo&ne variables
         QTRY_VERIFY(form("frmZoneVariables")->isVisible());
     }
 
@@ -164,9 +163,9 @@ private slots:
     // letter is the same; F1 opens the guide from any window.
     void menusHaveAccessKeysAndF1OpensTheGuide()
     {
-        QTest::keyClick(frmMain, Qt::Key_E, Qt::AltModifier);
+        QTest::keyClick(frmMain(), Qt::Key_E, Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
-        QCOMPARE(QApplication::activePopupWidget(), frmMain->menuBar()->actions()[1]->menu());
+        QCOMPARE(QApplication::activePopupWidget(), frmMain()->menuBar()->actions()[1]->menu());
         QApplication::activePopupWidget()->close();
         QCOMPARE(TheZone().RecordCount(), 1);
 
@@ -180,7 +179,7 @@ private slots:
 
     void toolBarButtonsShowIcons()
     {
-        auto* toolBar = frmMain->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
+        auto* toolBar = frmMain()->findChild<QToolBar*>(QStringLiteral("ActionToolBar1"));
         for (QAction* item : toolBar->actions()) {
             const auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(item));
             if (!button)
@@ -266,19 +265,19 @@ private slots:
         QTest::keyClick(grid(), Qt::Key_Down, Qt::ShiftModifier);
         QTest::keyClick(grid(), Qt::Key_Down, Qt::ShiftModifier);
         run("actReports");
-        QCOMPARE(frmReport->Start, 0);
-        QCOMPARE(frmReport->Finish, 2);
+        QCOMPARE(frmReport()->Start, 0);
+        QCOMPARE(frmReport()->Finish, 2);
 
         grid()->SelectCell(3, 2);
         run("actReports");
-        QCOMPARE(frmReport->Start, 3);
-        QCOMPARE(frmReport->Finish, 3);
+        QCOMPARE(frmReport()->Start, 3);
+        QCOMPARE(frmReport()->Finish, 3);
     }
 
     void ctrlXClosesTheWindow()
     {
         QTest::keyClick(grid(), Qt::Key_X, Qt::ControlModifier);
-        QVERIFY(!frmMain->isVisible());
+        QVERIFY(!frmMain()->isVisible());
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
@@ -286,7 +285,7 @@ private slots:
     {
         showRecords(3);
         ZoneAt(2)->AZNP = 42;
-        frmMain->RefreshView();
+        frmMain()->RefreshView();
         grid()->SelectCell(0, 0);
         run("actNewLine");
         QCOMPARE(grid()->model()->rowCount(), 4);
@@ -294,7 +293,7 @@ private slots:
         QCOMPARE(cell(3, 0), QString());
         QCOMPARE(cell(3, 2), QStringLiteral("42.00"));
         QVERIFY(!TheZone().ZoneSaved);
-        QVERIFY(!frmMain->close()); // the question is cancelled
+        QVERIFY(!frmMain()->close()); // the question is cancelled
         QCOMPARE(Prompts::shownMessages(), QStringList{saveChanges});
     }
 
@@ -387,9 +386,9 @@ private slots:
         TheZone().Constants.ZoneName = QStringLiteral("North");
         FirstZone()->MeasuredMinNF = 7;
         ShowForm(form("frmAbout"));
-        QTRY_VERIFY(!frmMain->isActiveWindow());
-        frmMain->activateWindow();
-        QTRY_COMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - North"));
+        QTRY_VERIFY(!frmMain()->isActiveWindow());
+        frmMain()->activateWindow();
+        QTRY_COMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - North"));
         QCOMPARE(cell(0, 3), QStringLiteral("7.00"));
         QCOMPARE(cell(0, 7), QStringLiteral("7.00"));
     }
@@ -409,7 +408,7 @@ private slots:
     void resizingGivesEveryColumnTheSameWidth()
     {
         grid()->setColumnWidth(2, 300); // dragged wider by the user
-        frmMain->resize(1100, 500);
+        frmMain()->resize(1100, 500);
         QTRY_COMPARE(grid()->columnWidth(2), grid()->columnWidth(0));
         const int width = (grid()->viewport()->width() - 12) / 9;
         for (int column = 0; column < 9; ++column)
@@ -422,7 +421,7 @@ private slots:
         run("actOpen");
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
         QCOMPARE(TheZone().RecordCount(), 0);
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Empty zone"));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - Empty zone"));
         QCOMPARE(grid()->model()->rowCount(), 0);
 
         for (const char* name :
@@ -439,8 +438,8 @@ private slots:
         grid()->setFocus();
         QTest::keyClick(grid(), Qt::Key_Delete);
         run("actReports");
-        QCOMPARE(frmReport->Start, 0);
-        QCOMPARE(frmReport->Finish, -1);
+        QCOMPARE(frmReport()->Start, 0);
+        QCOMPARE(frmReport()->Finish, -1);
 
         rightClick(grid()->viewport(), {20, 20});
         QCOMPARE(TheZone().RecordCount(), 1);
@@ -454,13 +453,13 @@ private slots:
     void hidingAWindowWhileTheMainWindowClosesRefreshesNothing()
     {
         ShowForm(form("frmGraph"));
-        QVERIFY(frmMain->close());
+        QVERIFY(frmMain()->close());
         TheZone().Constants.ZoneName = QStringLiteral("After");
         form("frmGraph")->hide();
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - "));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - "));
         ShowForm(form("frmAbout"));
         DestroyForms(); // destroys a visible window with its watcher
-        QVERIFY(!frmMain);
+        QVERIFY(!frmMain());
     }
 };
 

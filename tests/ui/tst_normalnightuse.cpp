@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
-#include "fmMeteredEditor.h"
-#include "fmNormalNightUse.h"
-#include "fmUnMeteredEditor.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/fmMeteredEditor.h"
+#include "ui/fmNormalNightUse.h"
+#include "ui/fmUnMeteredEditor.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -17,16 +16,9 @@ class TestNormalNightUse : public QObject
 {
     Q_OBJECT
 
-    // The dialogs are transient for the main window, so their platform windows all count as
-    // active together; the widget's own activation is what the dialogs react to.
-    static bool waitActive(QWidget* window)
-    {
-        return QTest::qWaitFor([window] { return window->isActiveWindow(); });
-    }
-
     static QLineEdit* box(const char* name)
     {
-        auto* found = frmNormalNightUse->findChild<QLineEdit*>(QLatin1String(name));
+        auto* found = frmNormalNightUse()->findChild<QLineEdit*>(QLatin1String(name));
         if (!found)
             qFatal("no box %s", name);
         return found;
@@ -34,12 +26,12 @@ class TestNormalNightUse : public QObject
 
     static QString label(const char* name)
     {
-        return frmNormalNightUse->findChild<QLabel*>(QLatin1String(name))->text();
+        return frmNormalNightUse()->findChild<QLabel*>(QLatin1String(name))->text();
     }
 
     static QTableWidget* grid(const QByteArray& name)
     {
-        auto* found = frmNormalNightUse->findChild<QTableWidget*>(QLatin1String(name));
+        auto* found = frmNormalNightUse()->findChild<QTableWidget*>(QLatin1String(name));
         if (!found)
             qFatal("no grid %s", name.constData());
         return found;
@@ -59,7 +51,7 @@ class TestNormalNightUse : public QObject
 
     static void click(const char* name)
     {
-        QTest::mouseClick(frmNormalNightUse->findChild<QPushButton*>(QLatin1String(name)),
+        QTest::mouseClick(frmNormalNightUse()->findChild<QPushButton*>(QLatin1String(name)),
                           Qt::LeftButton);
     }
 
@@ -72,14 +64,14 @@ class TestNormalNightUse : public QObject
 
     static bool showDialog()
     {
-        ShowForm(frmNormalNightUse);
-        return waitActive(frmNormalNightUse);
+        ShowForm(frmNormalNightUse());
+        return waitActive(frmNormalNightUse());
     }
 
     static QWidget* editorOf(const QByteArray& gridName)
     {
-        return gridName == "UnmeteredGrid" ? static_cast<QWidget*>(frmUnMeteredEditor)
-                                           : static_cast<QWidget*>(MeteredEditorFm);
+        return gridName == "UnmeteredGrid" ? static_cast<QWidget*>(frmUnMeteredEditor())
+                                           : static_cast<QWidget*>(MeteredEditorFm());
     }
 
     static size_t itemCount(const QByteArray& gridName)
@@ -120,7 +112,7 @@ private slots:
         ResetZoneState();
         CreateForms();
         NewZone();
-        frmMain->show();
+        frmMain()->show();
     }
     void cleanup() { DestroyForms(); }
 
@@ -170,8 +162,8 @@ private slots:
         QCOMPARE(cell("MeteredGrid", 0, 1), "1.200");
         QCOMPARE(label("NonDomNUMet"), "1.50");
         QCOMPARE(label("TotalNightUse"), "4.50");
-        QVERIFY(frmNormalNightUse->focusWidget() ==
-                frmNormalNightUse->findChild<QPushButton*>("CancelBtn"));
+        QVERIFY(frmNormalNightUse()->focusWidget() ==
+                frmNormalNightUse()->findChild<QPushButton*>("CancelBtn"));
     }
 
     void domesticUseFollowsTheBoxes_data()
@@ -355,7 +347,7 @@ private slots:
 
         QTest::mouseClick(g->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QCOMPARE(record.UnMetered.size(), size_t(1));
-        QVERIFY(frmUnMeteredEditor->isVisible());
+        QVERIFY(frmUnMeteredEditor()->isVisible());
     }
 
     void saveStoresPopulationAndConstants()
@@ -366,7 +358,7 @@ private slots:
         type("Pop", "3000");
         type("UnitUse", "12.5");
         click("SaveBtn");
-        QVERIFY(!frmNormalNightUse->isVisible());
+        QVERIFY(!frmNormalNightUse()->isVisible());
         QCOMPARE(record.Population, 3000);
         QCOMPARE(TheZone().Constants.ActivePopulation, 6.0);
         QCOMPARE(TheZone().Constants.UnitNightUse, 12.5);
@@ -398,7 +390,7 @@ private slots:
         click("SaveBtn");
         QCOMPARE(Prompts::shownMessages(), QStringList{message});
         QCOMPARE(QApplication::focusWidget(), box(badBox));
-        QVERIFY(frmNormalNightUse->isVisible());
+        QVERIFY(frmNormalNightUse()->isVisible());
         QCOMPARE(record.Population, 2500);
         QCOMPARE(TheZone().Constants.ActivePopulation, 6.0);
         QCOMPARE(TheZone().Constants.UnitNightUse, 10.0);
@@ -425,8 +417,8 @@ private slots:
         else if (how == "escape")
             QTest::keyClick(box("Pop"), Qt::Key_Escape);
         else
-            frmNormalNightUse->close();
-        QVERIFY(!frmNormalNightUse->isVisible());
+            frmNormalNightUse()->close();
+        QVERIFY(!frmNormalNightUse()->isVisible());
         QCOMPARE(record.UnMetered.size(), size_t(1));
         QCOMPARE(record.Population, 2500);
         QVERIFY(!TheZone().ZoneSaved); // by the deleted item
@@ -438,7 +430,7 @@ private slots:
         ReleaseAllRecords();
         QTest::mouseClick(grid("UnmeteredGrid")->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QCOMPARE(Prompts::lastMessage(), "There is no measurement record to edit.");
-        QVERIFY(!frmUnMeteredEditor->isVisible());
+        QVERIFY(!frmUnMeteredEditor()->isVisible());
         QTest::keyClick(grid("MeteredGrid"), Qt::Key_Delete);
 
         type("Active", "50");

@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmDate.h"
-#include "fmGraph.h"
-#include "fmReport.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmDate.h"
+#include "ui/fmGraph.h"
+#include "ui/fmReport.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -93,9 +92,9 @@ void makeZone(int recordCount)
 
 void showReport(int recordCount)
 {
-    frmReport->Start = 0;
-    frmReport->Finish = recordCount - 1;
-    ShowForm(frmReport);
+    frmReport()->Start = 0;
+    frmReport()->Finish = recordCount - 1;
+    ShowForm(frmReport());
 }
 
 void clickPrint(QWidget* window)
@@ -218,7 +217,7 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("report.pdf"));
         Prompts::setNextAnswer(QMessageBox::Yes);
         Prompts::setNextFileName(file);
-        clickPrint(frmReport);
+        clickPrint(frmReport());
 
         QCOMPARE(Prompts::shownMessages(),
                  QStringList{"No printer is installed. Do you want to save the printout as a PDF "
@@ -246,7 +245,7 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("pages.pdf"));
         Prompts::setNextAnswer(QMessageBox::Yes);
         Prompts::setNextFileName(file);
-        clickPrint(frmReport);
+        clickPrint(frmReport());
 
         const ProcessResult text = run(QStringLiteral("pdftotext"),
                                        {QStringLiteral("-layout"), file, QStringLiteral("-")});
@@ -288,13 +287,13 @@ private slots:
         requireTool("pdftotext");
         makeZone(1);
         showReport(1);
-        auto* edit = frmReport->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
+        auto* edit = frmReport()->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
         edit->moveCursor(QTextCursor::End);
         edit->insertPlainText(QStringLiteral("Checked on site by J. Smith"));
         const QString file = folder.filePath(QStringLiteral("edited.pdf"));
         Prompts::setNextAnswer(QMessageBox::Yes);
         Prompts::setNextFileName(file);
-        clickPrint(frmReport);
+        clickPrint(frmReport());
         const ProcessResult text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         QVERIFY(text.output.contains(QStringLiteral("Checked on site by J. Smith")));
     }
@@ -303,11 +302,11 @@ private slots:
     {
         requireTool("pdfinfo");
         makeZone(12);
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         const QString file = folder.filePath(QStringLiteral("chart.pdf"));
         Prompts::setNextAnswer(QMessageBox::Yes);
         Prompts::setNextFileName(file);
-        clickPrint(frmGraph);
+        clickPrint(frmGraph());
         const QMap<QString, QString> info = pdfInfo(file);
         QCOMPARE(info.value(QStringLiteral("Title")), ZoneName);
         QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
@@ -321,7 +320,7 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("declined.pdf"));
         Prompts::setNextAnswer(QMessageBox::No);
         Prompts::setNextFileName(file);
-        clickPrint(frmReport);
+        clickPrint(frmReport());
         QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY(!QFile::exists(file));
     }
@@ -333,7 +332,7 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("no-such-folder/report.pdf"));
         Prompts::setNextAnswer(QMessageBox::Yes);
         Prompts::setNextFileName(file);
-        clickPrint(frmReport);
+        clickPrint(frmReport());
         QCOMPARE(Prompts::shownMessages().size(), 2);
         QVERIFY2(Prompts::lastMessage().startsWith(QStringLiteral("Cannot create file")),
                  qPrintable(Prompts::lastMessage()));
@@ -359,13 +358,13 @@ private slots:
             reference.setOutputFormat(QPrinter::PdfFormat);
             reference.setOutputFileName(expectedLayout);
             reference.setPageLayout(queue.pageLayout());
-            frmReport->PrintPages(reference);
+            frmReport()->PrintPages(reference);
         }
         const QString expectedPages = pdfInfo(expectedLayout).value(QStringLiteral("Pages"));
         QVERIFY(expectedPages.toInt() > 1);
 
         QStringList before = printedFiles();
-        clickPrint(frmReport);
+        clickPrint(frmReport());
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
         const QString reportFile = waitForPrintedFile(before);
         QVERIFY2(!reportFile.isEmpty(), "the queue wrote no PDF file for the report");
@@ -375,9 +374,9 @@ private slots:
         QCOMPARE(report.value(QStringLiteral("Pages")), expectedPages);
         QVERIFY(!isLandscape(pdfInfo(newestSpooledDocument())));
 
-        ShowForm(frmGraph);
+        ShowForm(frmGraph());
         before = printedFiles();
-        clickPrint(frmGraph);
+        clickPrint(frmGraph());
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
         const QString chartFile = waitForPrintedFile(before);
         QVERIFY2(!chartFile.isEmpty(), "the queue wrote no PDF file for the chart");
@@ -389,7 +388,7 @@ private slots:
 
         // The landscape page was for that job only.
         before = printedFiles();
-        clickPrint(frmReport);
+        clickPrint(frmReport());
         QVERIFY2(!waitForPrintedFile(before).isEmpty(), "the queue wrote no PDF file");
         const QMap<QString, QString> secondReport = pdfInfo(newestSpooledDocument());
         QCOMPARE(secondReport.value(QStringLiteral("Pages")), expectedPages);
@@ -405,7 +404,7 @@ private slots:
         makeZone(1);
         showReport(1);
         const QStringList before = printedFiles();
-        clickPrint(frmReport);
+        clickPrint(frmReport());
         QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY2(Prompts::lastMessage().contains(QStringLiteral("not accepting jobs")),
                  qPrintable(Prompts::lastMessage()));

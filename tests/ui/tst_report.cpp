@@ -1,10 +1,9 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
-#include "fmReport.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/fmReport.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,7 +16,7 @@ namespace {
 
 QTextEdit* reportEdit()
 {
-    return frmReport->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
+    return frmReport()->findChild<QTextEdit*>(QStringLiteral("ReportRichEdit"));
 }
 
 QStringList reportLines()
@@ -37,9 +36,9 @@ void makeRecords(int count)
 
 void showReport(int start, int finish)
 {
-    frmReport->Start = start;
-    frmReport->Finish = finish;
-    ShowForm(frmReport);
+    frmReport()->Start = start;
+    frmReport()->Finish = finish;
+    ShowForm(frmReport());
 }
 
 QString line(const char* label, int spaces, const QString& value)
@@ -316,12 +315,12 @@ private slots:
     {
         makeRecords(20);
         showReport(0, 19);
-        QVERIFY(QTest::qWaitForWindowActive(frmReport));
+        QVERIFY(QTest::qWaitForWindowActive(frmReport()));
         QCOMPARE(reportEdit()->textCursor().position(), 0);
         QVERIFY(!reportEdit()->textCursor().hasSelection());
         QCOMPARE(reportEdit()->verticalScrollBar()->value(), 0);
         QCOMPARE(QApplication::focusWidget(),
-                 frmReport->findChild<QPushButton*>(QStringLiteral("CloseBtn")));
+                 frmReport()->findChild<QPushButton*>(QStringLiteral("CloseBtn")));
     }
 
     void notRebuiltWhileOpenAndRebuiltOnReopening()
@@ -336,9 +335,9 @@ private slots:
         QVERIFY(reportEdit()->toPlainText().contains(QStringLiteral("checked by J. Smith")));
         QCOMPARE(reportLines()[1], line("Reference Number:", 19, "R1"));
 
-        QTest::mouseClick(frmReport->findChild<QPushButton*>(QStringLiteral("CloseBtn")),
+        QTest::mouseClick(frmReport()->findChild<QPushButton*>(QStringLiteral("CloseBtn")),
                           Qt::LeftButton);
-        QVERIFY(!frmReport->isVisible());
+        QVERIFY(!frmReport()->isVisible());
         showReport(0, 0);
         QCOMPARE(reportLines()[1], line("Reference Number:", 19, "changed"));
         QVERIFY(!reportEdit()->toPlainText().contains(QStringLiteral("J. Smith")));
@@ -369,7 +368,8 @@ private slots:
         bool seen = false;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            auto* progress = frmMain->findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+            auto* progress =
+                frmMain()->findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
             if (!progress || !progress->isVisible() || seen)
                 return;
             seen = true;
@@ -382,19 +382,19 @@ private slots:
         watcher.stop();
 
         QVERIFY(seen);
-        QCOMPARE(frmReport->isVisible(), !cancel);
+        QCOMPARE(frmReport()->isVisible(), !cancel);
         QCOMPARE(reportLines().size(), cancel ? 1 : 1 + 14 * 2500);
         QCOMPARE(TheZone().RecordCount(), 2500);
         QVERIFY(Prompts::shownMessages().isEmpty());
         // No window is left behind, not even a hidden progress dialog.
-        QVERIFY(!frmMain->findChild<QProgressDialog*>());
+        QVERIFY(!frmMain()->findChild<QProgressDialog*>());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         // Nothing is left over: the next Reports command builds the report afresh.
         TfrmReport::SetProgressDelay(1000);
-        frmReport->close();
+        frmReport()->close();
         showReport(0, 0);
-        QVERIFY(frmReport->isVisible());
+        QVERIFY(frmReport()->isVisible());
         QCOMPARE(reportLines().size(), 1 + 14);
     }
 
@@ -402,9 +402,9 @@ private slots:
     {
         makeRecords(1);
         showReport(0, 0);
-        QVERIFY(QTest::qWaitForWindowActive(frmReport));
-        QTest::keyClick(frmReport, Qt::Key_Escape);
-        QVERIFY(!frmReport->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(frmReport()));
+        QTest::keyClick(frmReport(), Qt::Key_Escape);
+        QVERIFY(!frmReport()->isVisible());
     }
 };
 

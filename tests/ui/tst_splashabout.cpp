@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmAbout.h"
-#include "fmMain.h"
-#include "fmSplash.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
-#include "uVersion.h"
+#include "ui/fmAbout.h"
+#include "ui/fmMain.h"
+#include "ui/fmSplash.h"
+#include "ui/uVersion.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -38,8 +37,8 @@ private slots:
         QCOMPARE(VersionText(), QStringLiteral("Version 3.0, 2013-06-16"));
         const auto splash = ShowSplashScreen();
         QCOMPARE(splash->findChild<QLabel*>("labVersion")->text(), VersionText());
-        QCOMPARE(frmAbout->findChild<QLabel*>("labVersion")->text(), VersionText());
-        QCOMPARE(frmAbout->windowTitle(), QStringLiteral("About the Korvane Model"));
+        QCOMPARE(frmAbout()->findChild<QLabel*>("labVersion")->text(), VersionText());
+        QCOMPARE(frmAbout()->windowTitle(), QStringLiteral("About the Korvane Model"));
     }
 
     void splashHidesAtTheFirstTickOfTheEventLoopNotBefore()
@@ -107,7 +106,7 @@ private slots:
         CreateForms();
         QDir::setCurrent(startDir);
 
-        const auto* image = frmAbout->findChild<QLabel*>("Image1");
+        const auto* image = frmAbout()->findChild<QLabel*>("Image1");
         QCOMPARE(!image->pixmap().isNull(), shown);
         QCOMPARE(image->geometry(), QRect(5, 5, 103, 150));
         const bool reported = !fileName.isEmpty() && !isJpeg;
@@ -118,15 +117,15 @@ private slots:
 
     void aboutCloseHidesAndKeepsTheBox()
     {
-        frmMain->show();
-        ShowForm(frmAbout);
-        QTRY_VERIFY(frmAbout->isVisible());
-        QTest::mouseClick(frmAbout->findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
-        QVERIFY(!frmAbout->isVisible());
-        ShowForm(frmAbout);
-        QCOMPARE(frmAbout->findChild<QLabel*>("labVersion")->text(), VersionText());
-        QTest::keyClick(frmAbout, Qt::Key_Escape);
-        QVERIFY(!frmAbout->isVisible());
+        frmMain()->show();
+        ShowForm(frmAbout());
+        QTRY_VERIFY(frmAbout()->isVisible());
+        QTest::mouseClick(frmAbout()->findChild<QPushButton*>("CloseBtn"), Qt::LeftButton);
+        QVERIFY(!frmAbout()->isVisible());
+        ShowForm(frmAbout());
+        QCOMPARE(frmAbout()->findChild<QLabel*>("labVersion")->text(), VersionText());
+        QTest::keyClick(frmAbout(), Qt::Key_Escape);
+        QVERIFY(!frmAbout()->isVisible());
     }
 };
 

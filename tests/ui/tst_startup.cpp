@@ -1,10 +1,9 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
-#include "uMainGrid.h"
-#include "uStartup.h"
+#include "ui/fmMain.h"
+#include "ui/uMainGrid.h"
+#include "ui/uStartup.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QAbstractItemModel>
@@ -12,6 +11,9 @@
 #include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(StartRequest::Kind)
+
+// The support library's: makes `window`, which the start-up made, the test's main window.
+void AdoptMainWindow(std::unique_ptr<TfrmMain> window);
 
 namespace {
 
@@ -44,7 +46,7 @@ Outcome runProgram(const QStringList& arguments, const QString& platform)
 // Lets the event loop deliver the opening that the start-up queued, as app.exec() would.
 void runQueuedOpening()
 {
-    QCoreApplication::sendPostedEvents(frmMain, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(frmMain(), QEvent::MetaCall);
 }
 
 } // namespace
@@ -59,17 +61,17 @@ class TestStartup : public QObject
     // Writes a zone of three records named "Three" and returns its file name.
     QString writeThreeRecordZone()
     {
-        NewZone();
-        TheZone().Constants.ZoneName = QStringLiteral("Three");
-        AppendZoneRecord();
-        AppendZoneRecord();
+        Zone zone;
+        NewZone(zone);
+        zone.Constants.ZoneName = QStringLiteral("Three");
+        AppendZoneRecord(zone);
+        AppendZoneRecord(zone);
         const QString fileName = m_dir.filePath(QStringLiteral("three.zmd"));
-        WriteZoneFile(fileName);
-        ResetZoneState();
+        WriteZoneFile(zone, fileName);
         return fileName;
     }
 
-    static int gridRows() { return frmMain->MainGrid()->model()->rowCount(); }
+    static int gridRows() { return frmMain()->MainGrid()->model()->rowCount(); }
 
 private slots:
     void init()
@@ -120,13 +122,13 @@ private slots:
         const QString fileName = writeThreeRecordZone();
         const QString workingFolder = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
-        StartMainWindow(relative ? QStringLiteral("three.zmd") : fileName);
+        AdoptMainWindow(StartMainWindow(relative ? QStringLiteral("three.zmd") : fileName));
         runQueuedOpening();
         QDir::setCurrent(workingFolder);
 
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
-        QVERIFY(frmMain->isVisible());
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - Three"));
+        QVERIFY(frmMain()->isVisible());
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - Three"));
         QCOMPARE(gridRows(), 3);
         QVERIFY(TheZone().ZoneSaved);
     }
@@ -140,24 +142,24 @@ private slots:
     void aFileThatCannotBeReadShowsTheErrorBoxAndANewZone()
     {
         QFETCH(QString, fileName);
-        StartMainWindow(fileName);
+        AdoptMainWindow(StartMainWindow(fileName));
         runQueuedOpening();
 
         QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY2(Prompts::lastMessage().contains(QFileInfo(fileName).fileName()),
                  qPrintable(Prompts::lastMessage()));
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - "));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - "));
         QCOMPARE(gridRows(), 1);
-        QVERIFY(frmMain->close()); // a new zone: nothing to save
+        QVERIFY(frmMain()->close()); // a new zone: nothing to save
         QCOMPARE(Prompts::shownMessages().size(), 1);
     }
 
     void startsWithANewZoneWithoutAFile()
     {
-        StartMainWindow(QString());
+        AdoptMainWindow(StartMainWindow(QString()));
         runQueuedOpening();
         QVERIFY(Prompts::shownMessages().isEmpty());
-        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Korvane - "));
+        QCOMPARE(frmMain()->windowTitle(), QStringLiteral("Korvane - "));
         QCOMPARE(gridRows(), 1);
     }
 

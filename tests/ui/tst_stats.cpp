@@ -1,9 +1,8 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
-#include "fmStats.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/fmStats.h"
 
 #include <QChartView>
 #include <QLabel>
@@ -39,28 +38,34 @@ class TestStats : public QObject
 {
     Q_OBJECT
 
-    QTableWidget* grid() const { return frmStats->findChild<QTableWidget*>("StatDataGrid"); }
+    QTableWidget* grid() const { return frmStats()->findChild<QTableWidget*>("StatDataGrid"); }
     QString cell(int row, int column) const { return grid()->item(row, column)->text(); }
     QValueAxis* bottomAxis() const
     {
-        return qobject_cast<QValueAxis*>(
-            frmStats->findChild<QChartView*>("Chart1")->chart()->axes(Qt::Horizontal).constFirst());
+        return qobject_cast<QValueAxis*>(frmStats()
+                                             ->findChild<QChartView*>("Chart1")
+                                             ->chart()
+                                             ->axes(Qt::Horizontal)
+                                             .constFirst());
     }
     QLineSeries* series() const
     {
-        return frmStats->findChild<QChartView*>("Chart1")->chart()->findChild<QLineSeries*>();
+        return frmStats()->findChild<QChartView*>("Chart1")->chart()->findChild<QLineSeries*>();
     }
-    QString label(const char* name) const { return frmStats->findChild<QLabel*>(name)->text(); }
-    QPushButton* button(const char* name) const { return frmStats->findChild<QPushButton*>(name); }
-    int progress() const { return frmStats->findChild<QProgressBar*>("ProgressBar1")->value(); }
+    QString label(const char* name) const { return frmStats()->findChild<QLabel*>(name)->text(); }
+    QPushButton* button(const char* name) const
+    {
+        return frmStats()->findChild<QPushButton*>(name);
+    }
+    int progress() const { return frmStats()->findChild<QProgressBar*>("ProgressBar1")->value(); }
     ZoneRec& record() const { return *TheZone().CurrentZone; }
 
     void showWindow()
     {
-        ShowForm(frmStats);
-        QVERIFY(frmStats->isVisible());
+        ShowForm(frmStats());
+        QVERIFY(frmStats()->isVisible());
     }
-    void refresh() { frmMain->RefreshView(); }
+    void refresh() { frmMain()->RefreshView(); }
 
 private slots:
     void initTestCase()
@@ -73,13 +78,13 @@ private slots:
         Prompts::clear();
         ResetZoneState();
         CreateForms();
-        frmMain->show();
+        frmMain()->show();
     }
     void cleanup() { DestroyForms(); }
 
     void gridHasItsHeadingsAndLabels()
     {
-        QCOMPARE(frmStats->windowTitle(), QStringLiteral("Sensitivity Analysis"));
+        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis"));
         QCOMPARE(grid()->rowCount(), 17);
         QCOMPARE(grid()->columnCount(), 4);
         const QStringList headings{"Variables", "Min", "Best Est.", "Max"};
@@ -161,10 +166,10 @@ private slots:
     {
         setWorkedExample(record());
         showWindow();
-        QCOMPARE(frmStats->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-07"));
+        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-07"));
         grid()->item(10, 2)->setText(QStringLiteral("99"));
         QTest::mouseClick(button("CloseBtn"), Qt::LeftButton);
-        QVERIFY(!frmStats->isVisible());
+        QVERIFY(!frmStats()->isVisible());
         showWindow();
         QCOMPARE(cell(10, 2), QStringLiteral("45.0"));
     }
@@ -192,11 +197,11 @@ private slots:
         // stay until the next Start, even when the window is shown again for another record.
         AppendZoneRecord();
         record().NightFlowReference = QStringLiteral("MNF-08");
-        ShowForm(frmStats);
-        QCOMPARE(frmStats->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-07"));
-        frmStats->hide();
+        ShowForm(frmStats());
+        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-07"));
+        frmStats()->hide();
         showWindow();
-        QCOMPARE(frmStats->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-08"));
+        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-08"));
         QCOMPARE(series()->count(), 100);
         QCOMPARE(progress(), 100);
     }
@@ -229,7 +234,7 @@ private slots:
         QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
         QVERIFY(bottomAxis()->max() >= 25); // the curve runs to 25 bursts
 
-        frmStats->hide();
+        frmStats()->hide();
         record().AZNP = 0;
         refresh();
         showWindow();
@@ -241,9 +246,9 @@ private slots:
         QCOMPARE(bottomAxis()->max(), 10.0);
         QCOMPARE(bottomAxis()->tickCount(), 5);
         QCOMPARE(label("MeanLabel"), QStringLiteral("No valid trial: AZNP is 0"));
-        const auto* mean = frmStats->findChild<QLabel*>("MeanLabel");
+        const auto* mean = frmStats()->findChild<QLabel*>("MeanLabel");
         QVERIFY(mean->width() >= mean->sizeHint().width());
-        QVERIFY(!frmStats->findChild<QLabel*>("Label2")->isVisible());
+        QVERIFY(!frmStats()->findChild<QLabel*>("Label2")->isVisible());
         for (const char* name : {"StdDevLabel", "P10Label", "P50Label", "P90Label"})
             QCOMPARE(label(name), QString());
 
@@ -252,7 +257,7 @@ private slots:
         grid()->item(10, 2)->setText(QStringLiteral("45.0"));
         grid()->item(10, 3)->setText(QStringLiteral("54.0"));
         QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
-        QVERIFY(frmStats->findChild<QLabel*>("Label2")->isVisible());
+        QVERIFY(frmStats()->findChild<QLabel*>("Label2")->isVisible());
         QVERIFY(!label("MeanLabel").startsWith(QStringLiteral("No valid trial")));
     }
 
@@ -270,8 +275,8 @@ private slots:
         // About 9.8, 12.4 and 15.3 for the worked example.
         QVERIFY2(p10 > 8.5 && p10 < p50 && p50 < p90 && p90 < 17,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(p10).arg(p50).arg(p90)));
-        const auto* mean = frmStats->findChild<QLabel*>("MeanLabel");
-        const auto* p10Label = frmStats->findChild<QLabel*>("P10Label");
+        const auto* mean = frmStats()->findChild<QLabel*>("MeanLabel");
+        const auto* p10Label = frmStats()->findChild<QLabel*>("P10Label");
         QVERIFY(p10Label->y() > mean->y());
         QCOMPARE(p10Label->accessibleName(), QStringLiteral("P10"));
     }
@@ -324,7 +329,7 @@ private slots:
         showWindow();
         grid()->setFocus();
         QTest::keyClick(grid(), Qt::Key_Escape);
-        QVERIFY(!frmStats->isVisible());
+        QVERIFY(!frmStats()->isVisible());
     }
 
     void printsThePageToPdfWithoutAPrinter()

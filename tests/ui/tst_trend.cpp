@@ -1,14 +1,13 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "analysis/steppedzone.h"
 #include "analysis/uStepDetection.h"
-#include "fmDate.h"
-#include "fmMain.h"
-#include "fmTrend.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
-#include "uStepListModel.h"
-#include "uTrendChart.h"
+#include "tests/support/steppedzone.h"
+#include "ui/fmDate.h"
+#include "ui/fmMain.h"
+#include "ui/fmTrend.h"
+#include "ui/uStepListModel.h"
+#include "ui/uTrendChart.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -25,17 +24,17 @@ constexpr double MSecsPerDay = 24.0 * 60 * 60 * 1000;
 
 TTrendChart* chart()
 {
-    return frmTrend->Chart();
+    return frmTrend()->Chart();
 }
 
 QTableView* stepList()
 {
-    return frmTrend->findChild<QTableView*>(QStringLiteral("StepList"));
+    return frmTrend()->findChild<QTableView*>(QStringLiteral("StepList"));
 }
 
 QPushButton* button(const char* name)
 {
-    return frmTrend->findChild<QPushButton*>(QString::fromLatin1(name));
+    return frmTrend()->findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
 double middle()
@@ -65,9 +64,9 @@ double xOfDay(int day)
 void showTrend(int days, const std::vector<PlantedStep>& planted = Planted)
 {
     ReplaceZone(SteppedZone(days, planted, 0.5, 99));
-    frmMain->RefreshView();
-    ShowForm(frmTrend);
-    QVERIFY(QTest::qWaitForWindowExposed(frmTrend));
+    frmMain()->RefreshView();
+    ShowForm(frmTrend());
+    QVERIFY(QTest::qWaitForWindowExposed(frmTrend()));
     QTRY_VERIFY(chart()->chart()->plotArea().width() > 100);
 }
 
@@ -111,7 +110,7 @@ private slots:
         ResetZoneState();
         TDateFm::OverrideDateSeparator(QStringLiteral("/"));
         CreateForms();
-        frmMain->show();
+        frmMain()->show();
     }
 
     void cleanup()
@@ -147,7 +146,8 @@ private slots:
         QVERIFY(markers[0].Label.startsWith(u'+'));
         QVERIFY(markers[1].Label.startsWith(u'-'));
         QVERIFY(chart()->ShowsWholePeriod());
-        QVERIFY(frmTrend->findChild<QLabel*>(QStringLiteral("SummaryLabel"))
+        QVERIFY(frmTrend()
+                    ->findChild<QLabel*>(QStringLiteral("SummaryLabel"))
                     ->text()
                     .startsWith(QStringLiteral("1500 dated records from 01/01/2015 to ")));
     }
@@ -252,22 +252,22 @@ private slots:
         chart()->ShowPeriod(xOfDay(100), xOfDay(200));
         for (int i = 400; i < 600; ++i)
             ZoneAt(i)->MeasuredMinNF += 4;
-        frmMain->RefreshView();
+        AnnounceZone();
         QCOMPARE(stepList()->model()->rowCount(), 1);
         QCOMPARE(stepList()->model()->index(0, 0).data().toString(), DayText(400));
         QCOMPARE(middle(), (xOfDay(100) + xOfDay(200)) / 2); // the period shown stays
 
         // A refresh that changes nothing keeps the step picked.
         stepList()->selectRow(0);
-        frmMain->RefreshView();
+        AnnounceZone();
         QCOMPARE(stepList()->currentIndex().row(), 0);
 
         // A new zone replaces the trend.
-        frmMain->findChild<QAction*>(QStringLiteral("actNew"))->trigger();
+        frmMain()->findChild<QAction*>(QStringLiteral("actNew"))->trigger();
         QCOMPARE(stepList()->model()->rowCount(), 0);
         for (QLineSeries* line : chart()->Plot().Lines())
             QVERIFY(line->points().isEmpty());
-        QCOMPARE(frmTrend->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+        QCOMPARE(frmTrend()->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
                  QStringLiteral("No dated records to show. Left out: 1 without a date."));
     }
 
@@ -276,9 +276,9 @@ private slots:
         ReplaceZone(SteppedZone(100, {}, 0.5, 3));
         ZoneAt(5)->MeasureDate.clear();
         ZoneAt(6)->MeasureDate = QStringLiteral("31/02/2015");
-        frmMain->RefreshView();
-        ShowForm(frmTrend);
-        QCOMPARE(frmTrend->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+        frmMain()->RefreshView();
+        ShowForm(frmTrend());
+        QCOMPARE(frmTrend()->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
                  QStringLiteral("98 dated records from 01/01/2015 to 10/04/2015; 0 steps found. "
                                 "Left out: 1 without a date, 1 with a date that does not read."));
     }

@@ -1,58 +1,22 @@
-#include "mainwindowtest.h"
+#include "tests/support/mainwindowtest.h"
 
-#include "fmMeteredEditor.h"
-#include "fmNormalNightUse.h"
-#include "fmUnMeteredEditor.h"
-#include "fmZoneConstants.h"
-#include "uForms.h"
-#include "uUndoCommands.h"
+#include "ui/fmMeteredEditor.h"
+#include "ui/fmNormalNightUse.h"
+#include "ui/fmUnMeteredEditor.h"
+#include "ui/fmZoneConstants.h"
+#include "ui/uUndoCommands.h"
+#include "ui/uZoneHistory.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
 namespace {
-
-QLineEdit* box(QWidget* window, const char* name)
-{
-    auto* found = window->findChild<QLineEdit*>(QLatin1String(name));
-    if (!found)
-        qFatal("no box %s", name);
-    return found;
-}
-
-void type(QWidget* window, const char* name, const QString& text)
-{
-    box(window, name)->clear();
-    QTest::keyClicks(box(window, name), text);
-}
-
-void click(QWidget* window, const char* name)
-{
-    QTest::mouseClick(window->findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
-}
-
-QTableWidget* useGrid(const char* name)
-{
-    return frmNormalNightUse->findChild<QTableWidget*>(QLatin1String(name));
-}
-
-void rightClickItem(const char* gridName, int row)
-{
-    QTableWidget* grid = useGrid(gridName);
-    QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
-                      grid->visualRect(grid->model()->index(row, 0)).center());
-}
-
-void rightClickHeading(const char* gridName)
-{
-    QTest::mouseClick(useGrid(gridName)->horizontalHeader()->viewport(), Qt::RightButton, {},
-                      QPoint(10, 5));
-}
 
 // Three records NF-001 to NF-003, each with the unmetered items Hospital and School and the
 // metered items Factory and Laundry; the zone counts as saved.
@@ -72,15 +36,15 @@ void exampleZone()
     for (int i = 0; i < 3; ++i)
         ZoneAt(i)->NightFlowReference = QStringLiteral("NF-00%1").arg(i + 1);
     TheZone().ZoneSaved = true;
-    frmMain->RefreshView();
+    frmMain()->RefreshView();
 }
 
 // Opens the normal night use dialog on the second record.
 void openNightUse()
 {
-    frmMain->MainGrid()->SelectCell(1, 0);
+    frmMain()->MainGrid()->SelectCell(1, 0);
     run("actNormalNightUse");
-    QVERIFY(frmNormalNightUse->isVisible());
+    QVERIFY(frmNormalNightUse()->isVisible());
 }
 
 // One step of each kind, taken through the windows as a user takes it.
@@ -88,42 +52,42 @@ void takeStep(const QString& step)
 {
     if (step == "zone constants") {
         run("actZoneConstants");
-        type(frmZoneConstants, "MainLoss", "55");
-        click(frmZoneConstants, "SaveBtn");
+        type(frmZoneConstants(), "MainLoss", "55");
+        click(frmZoneConstants(), "SaveBtn");
     } else if (step == "zone variables") {
-        frmMain->MainGrid()->SelectCell(1, 0);
+        frmMain()->MainGrid()->SelectCell(1, 0);
         run("actZoneVariables");
         type(form("frmZoneVariables"), "AZNP", "51");
         click(form("frmZoneVariables"), "SaveBtn");
     } else if (step == "background losses") {
-        frmMain->MainGrid()->SelectCell(1, 0);
+        frmMain()->MainGrid()->SelectCell(1, 0);
         run("actBackgroundLosses");
         type(form("frmBackgroundLosses"), "ConnLoss", "4");
         type(form("frmBackgroundLosses"), "PropNum", "700");
         click(form("frmBackgroundLosses"), "SaveBtn");
     } else if (step == "normal night use") {
         openNightUse();
-        type(frmNormalNightUse, "Pop", "99");
-        type(frmNormalNightUse, "UnitUse", "12");
-        click(frmNormalNightUse, "SaveBtn");
+        type(frmNormalNightUse(), "Pop", "99");
+        type(frmNormalNightUse(), "UnitUse", "12");
+        click(frmNormalNightUse(), "SaveBtn");
     } else if (step == "add unmetered item") {
         openNightUse();
         rightClickHeading("UnmeteredGrid");
-        click(frmUnMeteredEditor, "CancelBtn");
+        click(frmUnMeteredEditor(), "CancelBtn");
     } else if (step == "add metered item") {
         openNightUse();
         rightClickHeading("MeteredGrid");
-        click(MeteredEditorFm, "CancelBtn");
+        click(MeteredEditorFm(), "CancelBtn");
     } else if (step == "edit unmetered item") {
         openNightUse();
         rightClickItem("UnmeteredGrid", 1);
-        type(frmUnMeteredEditor, "Number", "12");
-        click(frmUnMeteredEditor, "SaveBtn");
+        type(frmUnMeteredEditor(), "Number", "12");
+        click(frmUnMeteredEditor(), "SaveBtn");
     } else if (step == "edit metered item") {
         openNightUse();
         rightClickItem("MeteredGrid", 0);
-        type(MeteredEditorFm, "Description", "Brewery");
-        click(MeteredEditorFm, "SaveBtn");
+        type(MeteredEditorFm(), "Description", "Brewery");
+        click(MeteredEditorFm(), "SaveBtn");
     } else if (step == "delete unmetered item" || step == "delete metered item") {
         openNightUse();
         QTableWidget* grid = useGrid(step.contains("unmetered") ? "UnmeteredGrid" : "MeteredGrid");
@@ -134,13 +98,14 @@ void takeStep(const QString& step)
     } else if (step == "delete record" || step == "delete record without reference") {
         if (step.contains("without"))
             ZoneAt(1)->NightFlowReference.clear();
-        frmMain->MainGrid()->SelectCell(1, 0);
-        QTest::keyClick(frmMain->MainGrid(), Qt::Key_Delete);
+        frmMain()->MainGrid()->SelectCell(1, 0);
+        QTest::keyClick(frmMain()->MainGrid(), Qt::Key_Delete);
     } else if (step == "append records") {
         std::vector<std::unique_ptr<ZoneRec>> records;
         records.push_back(NewBlankRecord());
         records.push_back(DuplicateRecord(*ZoneAt(0)));
-        DoZoneStep(new AppendRecordsStep(QStringLiteral("Import 2 records"), std::move(records)));
+        DoZoneStep(new AppendRecordsStep(Document(), QStringLiteral("Import 2 records"),
+                                         std::move(records)));
     }
 }
 
@@ -216,7 +181,7 @@ private slots:
         QFETCH(QString, name);
         if (step.contains("without")) {
             ZoneAt(1)->NightFlowReference.clear();
-            frmMain->RefreshView();
+            frmMain()->RefreshView();
         }
         const QByteArray before = zoneBytes();
         takeStep(step);
@@ -225,19 +190,34 @@ private slots:
         QVERIFY(after != before);
         QVERIFY(!TheZone().ZoneSaved);
         QCOMPARE(action("actUndo")->text(), QStringLiteral("Undo ") + name);
-        QCOMPARE(frmMain->History()->count(), 1);
+        QCOMPARE(frmMain()->History()->count(), 1);
 
         run("actUndo");
         QCOMPARE(zoneBytes(), before);
         QVERIFY(TheZone().ZoneSaved);
-        QCOMPARE(frmMain->MainGrid()->model()->rowCount(), TheZone().RecordCount());
+        QCOMPARE(frmMain()->MainGrid()->model()->rowCount(), TheZone().RecordCount());
         QCOMPARE(action("actRedo")->text(), QStringLiteral("Redo ") + name);
         QVERIFY(!action("actUndo")->isEnabled());
 
         run("actRedo");
         QCOMPARE(zoneBytes(), after);
         QVERIFY(!TheZone().ZoneSaved);
-        QCOMPARE(frmMain->MainGrid()->model()->rowCount(), TheZone().RecordCount());
+        QCOMPARE(frmMain()->MainGrid()->model()->rowCount(), TheZone().RecordCount());
+    }
+
+    // Every step, done, undone or redone, is announced once by the zone document, which is all
+    // a window needs to listen to: one added later edits no other window to hear of changes.
+    void eachStepIsAnnouncedOnce_data() { eachStepIsUndoneAndRedone_data(); }
+    void eachStepIsAnnouncedOnce()
+    {
+        QFETCH(QString, step);
+        QSignalSpy changes(&Document(), &TZoneDocument::Changed);
+        takeStep(step);
+        QCOMPARE(changes.size(), 1);
+        run("actUndo");
+        QCOMPARE(changes.size(), 2);
+        run("actRedo");
+        QCOMPARE(changes.size(), 3);
     }
 
     void undoToTheLastSaveMarksTheZoneSavedAgain()
@@ -253,8 +233,8 @@ private slots:
         run("actUndo");
         QVERIFY(TheZone().ZoneSaved);
         QCOMPARE(zoneBytes(), saved);
-        QVERIFY(frmMain->close()); // nothing to ask
-        frmMain->show();
+        QVERIFY(frmMain()->close()); // nothing to ask
+        frmMain()->show();
         run("actUndo");
         QVERIFY(!TheZone().ZoneSaved);
         run("actRedo");
@@ -270,7 +250,7 @@ private slots:
         run("actUndo");
         takeStep("zone constants");
         QVERIFY(!action("actRedo")->isEnabled());
-        QCOMPARE(frmMain->History()->count(), 1);
+        QCOMPARE(frmMain()->History()->count(), 1);
         QCOMPARE(TheZone().RecordCount(), 3);
     }
 
@@ -287,9 +267,9 @@ private slots:
         QFETCH(int, redoModifiers);
         QFETCH(int, redoKey);
         takeStep("new line");
-        QTest::keyClick(frmMain->MainGrid(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(frmMain()->MainGrid(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(TheZone().RecordCount(), 3);
-        QTest::keyClick(frmMain->MainGrid(), Qt::Key(redoKey),
+        QTest::keyClick(frmMain()->MainGrid(), Qt::Key(redoKey),
                         Qt::KeyboardModifiers(redoModifiers));
         QCOMPARE(TheZone().RecordCount(), 4);
     }
@@ -332,28 +312,28 @@ private slots:
     {
         takeStep("zone constants");
         run("actZoneConstants");
-        QCOMPARE(box(frmZoneConstants, "MainLoss")->text(), QStringLiteral("55.00"));
+        QCOMPARE(box(frmZoneConstants(), "MainLoss")->text(), QStringLiteral("55.00"));
         openNightUse();
         QTableWidget* grid = useGrid("UnmeteredGrid");
         grid->setCurrentCell(0, 0);
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(grid->rowCount(), 1);
-        frmMain->MainGrid()->SelectCell(2, 0);
+        frmMain()->MainGrid()->SelectCell(2, 0);
 
         run("actUndo");
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("Hospital"));
-        QCOMPARE(frmMain->MainGrid()->CurrentRow(), 1);
+        QCOMPARE(frmMain()->MainGrid()->CurrentRow(), 1);
         QCOMPARE(TheZone().CurrentZone, ZoneAt(1));
         run("actUndo");
-        QCOMPARE(box(frmZoneConstants, "MainLoss")->text(), QStringLiteral("40.00"));
+        QCOMPARE(box(frmZoneConstants(), "MainLoss")->text(), QStringLiteral("40.00"));
         QCOMPARE(TheZone().Constants.MainsLosses, 40.0);
     }
 
     // The sensitivity window's ranges come from the record: they follow an undone step too.
     void undoRefreshesTheSensitivityWindow()
     {
-        frmMain->MainGrid()->SelectCell(1, 0);
+        frmMain()->MainGrid()->SelectCell(1, 0);
         run("actSensitivity");
         const auto* grid = form("frmStats")->findChild<QTableWidget*>("StatDataGrid");
         const int aznpRow = 10;
@@ -390,11 +370,11 @@ private slots:
         openNightUse();
         rightClickHeading("UnmeteredGrid");
         QVERIFY(TheZone().CurrentUnMetered);
-        type(frmUnMeteredEditor, "Description", "Orphan");
+        type(frmUnMeteredEditor(), "Description", "Orphan");
         run("actUndo");
         QVERIFY(!TheZone().CurrentUnMetered);
         QCOMPARE(ZoneAt(1)->UnMetered.size(), size_t(2));
-        click(frmUnMeteredEditor, "SaveBtn");
+        click(frmUnMeteredEditor(), "SaveBtn");
         QCOMPARE(Prompts::lastMessage(),
                  QStringLiteral("The use item being edited no longer exists. Nothing was saved."));
 
@@ -402,15 +382,15 @@ private slots:
         QVERIFY(TheZone().CurrentUnMetered);
         QCOMPARE(&ZoneAt(1)->UnMetered[2], TheZone().CurrentUnMetered);
         rightClickItem("UnmeteredGrid", 2);
-        type(frmUnMeteredEditor, "Description", "Pool");
-        click(frmUnMeteredEditor, "SaveBtn");
+        type(frmUnMeteredEditor(), "Description", "Pool");
+        click(frmUnMeteredEditor(), "SaveBtn");
         QCOMPARE(ZoneAt(1)->UnMetered[2].Description, QStringLiteral("Pool"));
     }
 
     void aRecordTakenAwayByUndoTakesItsCursorsAlong()
     {
         takeStep("new line");
-        frmMain->MainGrid()->SelectCell(3, 0);
+        frmMain()->MainGrid()->SelectCell(3, 0);
         run("actNormalNightUse");
         rightClickItem("MeteredGrid", 0);
         QVERIFY(TheZone().CurrentMetered);
@@ -419,7 +399,7 @@ private slots:
         QCOMPARE(TheZone().RecordCount(), 3);
         QVERIFY(IndexOfZone(TheZone().CurrentZone) >= 0);
         takeStep("zone constants"); // releases the record the undone step held
-        click(MeteredEditorFm, "SaveBtn");
+        click(MeteredEditorFm(), "SaveBtn");
         QCOMPARE(Prompts::lastMessage(),
                  QStringLiteral("The use item being edited no longer exists. Nothing was saved."));
         for (const auto& record : TheZone().Records)

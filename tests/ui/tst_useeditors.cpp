@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
-#include "fmMeteredEditor.h"
-#include "fmNormalNightUse.h"
-#include "fmUnMeteredEditor.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/fmMeteredEditor.h"
+#include "ui/fmNormalNightUse.h"
+#include "ui/fmUnMeteredEditor.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,56 +15,12 @@ class TestUseEditors : public QObject
 {
     Q_OBJECT
 
-    // The dialogs are transient for the main window, so their platform windows all count as
-    // active together; the widget's own activation is what the dialogs react to.
-    static bool waitActive(QWidget* window)
-    {
-        return QTest::qWaitFor([window] { return window->isActiveWindow(); });
-    }
-
-    static QLineEdit* box(QWidget* editor, const char* name)
-    {
-        auto* found = editor->findChild<QLineEdit*>(QLatin1String(name));
-        if (!found)
-            qFatal("no box %s", name);
-        return found;
-    }
-
     static QString shown(QWidget* editor, const char* name) { return box(editor, name)->text(); }
-
-    static void type(QWidget* editor, const char* name, const QString& text)
-    {
-        box(editor, name)->clear();
-        QTest::keyClicks(box(editor, name), text);
-    }
-
-    static void click(QWidget* window, const char* name)
-    {
-        QTest::mouseClick(window->findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
-    }
-
-    static QTableWidget* grid(const char* name)
-    {
-        return frmNormalNightUse->findChild<QTableWidget*>(QLatin1String(name));
-    }
-
-    static void rightClickRow(const char* gridName, int row)
-    {
-        QTableWidget* g = grid(gridName);
-        QTest::mouseClick(g->viewport(), Qt::RightButton, {},
-                          g->visualRect(g->model()->index(row, 0)).center());
-    }
-
-    static void rightClickHeading(const char* gridName)
-    {
-        QTest::mouseClick(grid(gridName)->horizontalHeader()->viewport(), Qt::RightButton, {},
-                          QPoint(10, 5));
-    }
 
     static bool showUseDialog()
     {
-        ShowForm(frmNormalNightUse);
-        return waitActive(frmNormalNightUse);
+        ShowForm(frmNormalNightUse());
+        return waitActive(frmNormalNightUse());
     }
 
     static ZoneRec& record() { return *TheZone().CurrentZone; }
@@ -90,7 +45,7 @@ private slots:
         CreateForms();
         NewZone();
         exampleLists();
-        frmMain->show();
+        frmMain()->show();
     }
     void cleanup() { DestroyForms(); }
 
@@ -98,60 +53,60 @@ private slots:
     {
         QVERIFY(showUseDialog());
         rightClickHeading("UnmeteredGrid");
-        QVERIFY(frmUnMeteredEditor->isVisible());
-        QCOMPARE(shown(frmUnMeteredEditor, "Description"), "");
-        QCOMPARE(shown(frmUnMeteredEditor, "Number"), "0");
-        QCOMPARE(shown(frmUnMeteredEditor, "Use"), "0.000");
-        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "0.000");
+        QVERIFY(frmUnMeteredEditor()->isVisible());
+        QCOMPARE(shown(frmUnMeteredEditor(), "Description"), "");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Number"), "0");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Use"), "0.000");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Total"), "0.000");
         rightClickHeading("MeteredGrid");
-        QVERIFY(MeteredEditorFm->isVisible());
-        QCOMPARE(shown(MeteredEditorFm, "Description"), "");
-        QCOMPARE(shown(MeteredEditorFm, "Use"), "0.000");
+        QVERIFY(MeteredEditorFm()->isVisible());
+        QCOMPARE(shown(MeteredEditorFm(), "Description"), "");
+        QCOMPARE(shown(MeteredEditorFm(), "Use"), "0.000");
     }
 
     void unmeteredTotalIsLiveReadOnlyAndSkippedByTab()
     {
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 0);
-        QCOMPARE(shown(frmUnMeteredEditor, "Number"), "3");
-        QCOMPARE(shown(frmUnMeteredEditor, "Use"), "250.000");
-        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "0.750");
-        type(frmUnMeteredEditor, "Number", "4");
-        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "1.000");
-        type(frmUnMeteredEditor, "Number", "2.5");
-        QCOMPARE(shown(frmUnMeteredEditor, "Total"), "0.625");
-        QLineEdit* total = box(frmUnMeteredEditor, "Total");
+        rightClickItem("UnmeteredGrid", 0);
+        QCOMPARE(shown(frmUnMeteredEditor(), "Number"), "3");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Use"), "250.000");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Total"), "0.750");
+        type(frmUnMeteredEditor(), "Number", "4");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Total"), "1.000");
+        type(frmUnMeteredEditor(), "Number", "2.5");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Total"), "0.625");
+        QLineEdit* total = box(frmUnMeteredEditor(), "Total");
         QVERIFY(total->isReadOnly());
         QCOMPARE(total->focusPolicy(), Qt::NoFocus);
         QCOMPARE(total->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(frmUnMeteredEditor->focusWidget() ==
-                frmUnMeteredEditor->findChild<QPushButton*>("CancelBtn"));
+        QVERIFY(frmUnMeteredEditor()->focusWidget() ==
+                frmUnMeteredEditor()->findChild<QPushButton*>("CancelBtn"));
     }
 
     void saveStoresTheItemAndReturnsToTheUseDialog()
     {
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 1);
-        type(frmUnMeteredEditor, "Description", "Pool");
-        type(frmUnMeteredEditor, "Number", "");
-        type(frmUnMeteredEditor, "Use", "12.5");
-        click(frmUnMeteredEditor, "SaveBtn");
-        QVERIFY(!frmUnMeteredEditor->isVisible());
+        rightClickItem("UnmeteredGrid", 1);
+        type(frmUnMeteredEditor(), "Description", "Pool");
+        type(frmUnMeteredEditor(), "Number", "");
+        type(frmUnMeteredEditor(), "Use", "12.5");
+        click(frmUnMeteredEditor(), "SaveBtn");
+        QVERIFY(!frmUnMeteredEditor()->isVisible());
         const UnmeteredRec& item = record().UnMetered[1];
         QCOMPARE(item.Description, "Pool");
         QCOMPARE(item.NumOff, 0);
         QCOMPARE(item.Use, 12.5);
-        QCOMPARE(grid("UnmeteredGrid")->item(1, 0)->text(), "Pool");
+        QCOMPARE(useGrid("UnmeteredGrid")->item(1, 0)->text(), "Pool");
         QVERIFY(!TheZone().ZoneSaved);
 
-        rightClickRow("MeteredGrid", 0);
-        type(MeteredEditorFm, "Description", "Brewery");
-        type(MeteredEditorFm, "Use", "2.25");
-        click(MeteredEditorFm, "SaveBtn");
-        QVERIFY(!MeteredEditorFm->isVisible());
+        rightClickItem("MeteredGrid", 0);
+        type(MeteredEditorFm(), "Description", "Brewery");
+        type(MeteredEditorFm(), "Use", "2.25");
+        click(MeteredEditorFm(), "SaveBtn");
+        QVERIFY(!MeteredEditorFm()->isVisible());
         QCOMPARE(record().Metered[0].Description, "Brewery");
         QCOMPARE(record().Metered[0].Use, 2.25);
-        QCOMPARE(grid("MeteredGrid")->item(0, 1)->text(), "2.250");
+        QCOMPARE(useGrid("MeteredGrid")->item(0, 1)->text(), "2.250");
         QVERIFY(!TheZone().ZoneSaved);
     }
 
@@ -159,11 +114,11 @@ private slots:
     {
         record().UnMetered.edit(0).Use = 0.12345;
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 0);
-        click(frmUnMeteredEditor, "SaveBtn");
+        rightClickItem("UnmeteredGrid", 0);
+        click(frmUnMeteredEditor(), "SaveBtn");
         QCOMPARE(record().UnMetered[0].Use, 0.123);
-        rightClickRow("MeteredGrid", 1);
-        click(MeteredEditorFm, "SaveBtn");
+        rightClickItem("MeteredGrid", 1);
+        click(MeteredEditorFm(), "SaveBtn");
         QCOMPARE(record().Metered[1].Use, 0.123);
     }
 
@@ -190,9 +145,9 @@ private slots:
         QFETCH(QByteArray, badBox);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm()) : frmUnMeteredEditor();
         QVERIFY(showUseDialog());
-        rightClickRow(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
+        rightClickItem(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
         QVERIFY(waitActive(editor));
         type(editor, "Description", "Clinic");
         if (!metered)
@@ -228,8 +183,8 @@ private slots:
         QFETCH(bool, metered);
         QFETCH(QString, how);
         QVERIFY(showUseDialog());
-        rightClickRow(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
-        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        rightClickItem(metered ? "MeteredGrid" : "UnmeteredGrid", 0);
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm()) : frmUnMeteredEditor();
         QVERIFY(waitActive(editor));
         type(editor, "Description", "Changed");
         type(editor, "Use", "7");
@@ -249,14 +204,14 @@ private slots:
     void switchingAwayAndBackKeepsUnsavedEdits()
     {
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 0);
-        QVERIFY(waitActive(frmUnMeteredEditor));
-        type(frmUnMeteredEditor, "Description", "Edited");
-        frmNormalNightUse->activateWindow();
-        QVERIFY(waitActive(frmNormalNightUse));
-        rightClickRow("UnmeteredGrid", 0);
-        QVERIFY(waitActive(frmUnMeteredEditor));
-        QCOMPARE(shown(frmUnMeteredEditor, "Description"), "Edited");
+        rightClickItem("UnmeteredGrid", 0);
+        QVERIFY(waitActive(frmUnMeteredEditor()));
+        type(frmUnMeteredEditor(), "Description", "Edited");
+        frmNormalNightUse()->activateWindow();
+        QVERIFY(waitActive(frmNormalNightUse()));
+        rightClickItem("UnmeteredGrid", 0);
+        QVERIFY(waitActive(frmUnMeteredEditor()));
+        QCOMPARE(shown(frmUnMeteredEditor(), "Description"), "Edited");
     }
 
     // Pointed at another item while open, an editor reloads: it shows and stores that item and
@@ -271,11 +226,11 @@ private slots:
     {
         QFETCH(bool, metered);
         const char* gridName = metered ? "MeteredGrid" : "UnmeteredGrid";
-        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm()) : frmUnMeteredEditor();
         QVERIFY(showUseDialog());
-        rightClickRow(gridName, 0);
+        rightClickItem(gridName, 0);
         type(editor, "Description", "Typed for the first");
-        rightClickRow(gridName, 1);
+        rightClickItem(gridName, 1);
         QVERIFY(editor->isVisible());
         QCOMPARE(shown(editor, "Description"), metered ? "Laundry" : "School");
         type(editor, "Description", "Second");
@@ -302,15 +257,15 @@ private slots:
         QFETCH(bool, metered);
         QFETCH(QString, release);
         const char* gridName = metered ? "MeteredGrid" : "UnmeteredGrid";
-        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm) : frmUnMeteredEditor;
+        QWidget* editor = metered ? static_cast<QWidget*>(MeteredEditorFm()) : frmUnMeteredEditor();
         AppendZoneRecord();
         exampleLists();
         QVERIFY(showUseDialog());
-        rightClickRow(gridName, 0);
+        rightClickItem(gridName, 0);
         type(editor, "Description", "Orphan");
         if (release == "item deleted") {
-            grid(gridName)->setCurrentCell(0, 0);
-            QTest::keyClick(grid(gridName), Qt::Key_Delete);
+            useGrid(gridName)->setCurrentCell(0, 0);
+            QTest::keyClick(useGrid(gridName), Qt::Key_Delete);
         } else if (release == "record deleted") {
             RemoveZoneRecord(1);
         } else {
@@ -333,14 +288,14 @@ private slots:
     void pointedAgainAfterAReleaseTheEditorReloads()
     {
         QVERIFY(showUseDialog());
-        rightClickRow("UnmeteredGrid", 0);
-        type(frmUnMeteredEditor, "Description", "Stale");
+        rightClickItem("UnmeteredGrid", 0);
+        type(frmUnMeteredEditor(), "Description", "Stale");
         NewZone();
-        frmNormalNightUse->FormActivate();
-        rightClickRow("UnmeteredGrid", 0);
-        QCOMPARE(shown(frmUnMeteredEditor, "Description"), "");
-        QCOMPARE(shown(frmUnMeteredEditor, "Number"), "0");
-        click(frmUnMeteredEditor, "SaveBtn");
+        frmNormalNightUse()->FormActivate();
+        rightClickItem("UnmeteredGrid", 0);
+        QCOMPARE(shown(frmUnMeteredEditor(), "Description"), "");
+        QCOMPARE(shown(frmUnMeteredEditor(), "Number"), "0");
+        click(frmUnMeteredEditor(), "SaveBtn");
         QCOMPARE(record().UnMetered[0].Description, "");
         QVERIFY(Prompts::shownMessages().isEmpty());
     }

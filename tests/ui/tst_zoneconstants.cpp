@@ -1,9 +1,8 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
-#include "fmZoneConstants.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
+#include "ui/fmMain.h"
+#include "ui/fmZoneConstants.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,7 +34,7 @@ class TestZoneConstants : public QObject
     Q_OBJECT
 
 private:
-    QWidget* dialog() const { return frmZoneConstants; }
+    QWidget* dialog() const { return frmZoneConstants(); }
     QLineEdit* edit(const char* name) const
     {
         auto* box = dialog()->findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -48,7 +47,7 @@ private:
     }
     void open()
     {
-        ShowForm(frmZoneConstants);
+        ShowForm(frmZoneConstants());
         QTRY_COMPARE(QApplication::activeWindow(), dialog());
     }
     static void setAllConstants(double value)
@@ -186,7 +185,7 @@ private slots:
     // another window: the refused text and the other edits stay there to be corrected.
     void aRefusedTextStaysToBeCorrected()
     {
-        frmMain->show();
+        frmMain()->show();
         open();
         replaceText("ConnLoss", QStringLiteral("4"));
         replaceText("MainLoss", QStringLiteral("4O"));
@@ -203,8 +202,8 @@ private slots:
         QCOMPARE(edit("ConnLoss")->text(), QStringLiteral("4"));
         QCOMPARE(QApplication::focusWidget(), edit("MainLoss"));
 
-        frmMain->activateWindow();
-        QTRY_VERIFY(frmMain->isActiveWindow());
+        frmMain()->activateWindow();
+        QTRY_VERIFY(frmMain()->isActiveWindow());
         dialog()->activateWindow();
         QTRY_VERIFY(dialog()->isActiveWindow());
         QCOMPARE(edit("MainLoss")->text(), QStringLiteral("40.00"));
@@ -248,11 +247,11 @@ private slots:
 
     void returningToTheDialogShowsTheStoredValuesAgain()
     {
-        frmMain->show();
+        frmMain()->show();
         open();
         replaceText("MainLoss", QStringLiteral("77"));
-        frmMain->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), frmMain);
+        frmMain()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmMain());
         dialog()->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), dialog());
         QCOMPARE(edit("MainLoss")->text(), QStringLiteral("40.00"));
@@ -262,7 +261,7 @@ private slots:
     {
         open();
         replaceText("ConnLoss", QStringLiteral("8"));
-        ShowForm(frmZoneConstants);
+        ShowForm(frmZoneConstants());
         QCoreApplication::processEvents();
         QVERIFY(dialog()->isVisible());
         QCOMPARE(edit("ConnLoss")->text(), QStringLiteral("8"));

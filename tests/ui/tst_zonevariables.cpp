@@ -1,11 +1,10 @@
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmDate.h"
-#include "fmMain.h"
-#include "fmZoneVariables.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
-#include "uForms.h"
+#include "ui/fmDate.h"
+#include "ui/fmMain.h"
+#include "ui/fmZoneVariables.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +14,7 @@ class TestZoneVariables : public QObject
     Q_OBJECT
 
 private:
-    QWidget* dialog() const { return frmZoneVariables; }
+    QWidget* dialog() const { return frmZoneVariables(); }
     QLineEdit* edit(const QString& name) const
     {
         auto* box = dialog()->findChild<QLineEdit*>(name);
@@ -28,7 +27,7 @@ private:
     }
     void open()
     {
-        ShowForm(frmZoneVariables);
+        ShowForm(frmZoneVariables());
         QTRY_COMPARE(QApplication::activeWindow(), dialog());
     }
     void replaceText(const QString& name, const QString& text)
@@ -240,11 +239,11 @@ private slots:
 
     void returningToTheDialogShowsTheStoredValuesAgain()
     {
-        frmMain->show();
+        frmMain()->show();
         open();
         replaceText("AZNP", QStringLiteral("99"));
-        frmMain->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), frmMain);
+        frmMain()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frmMain());
         dialog()->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), dialog());
         QCOMPARE(edit("AZNP")->text(), QStringLiteral("45.000"));
@@ -254,7 +253,7 @@ private slots:
     {
         open();
         replaceText("AZNP", QStringLiteral("99"));
-        ShowForm(frmZoneVariables);
+        ShowForm(frmZoneVariables());
         QCoreApplication::processEvents();
         QCOMPARE(edit("AZNP")->text(), QStringLiteral("99"));
     }

@@ -1,4 +1,4 @@
-#include "workbooktest.h"
+#include "tests/workbook/workbooktest.h"
 
 #include "workbook/uZoneFiles.h"
 #include "zonefile/uZoneFile.h"

@@ -1,4 +1,4 @@
-#include "workbooktest.h"
+#include "tests/workbook/workbooktest.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // then hold one of the zones it saved, whole, and never lose a save that had ended. The test
 // runs itself as the saving process ("--save-forever FILE").
 
-#include "workbooktest.h"
+#include "tests/workbook/workbooktest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "tests/zonefile/zonefixtures.h"
 #include "zonefile/uZoneFile.h"
-#include "zonefile/zonefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,15 +113,15 @@ class TestZoneFile : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { ResetZoneState(); }
+    void init() { ClearZone(TheZone()); }
 
     void writesTheNewZoneFileByteForByte()
     {
         QTemporaryDir folder;
         const QString fileName = folder.filePath(QStringLiteral("new.zmd"));
-        NewZone();
+        NewZone(TheZone());
         TheZone().ZoneSaved = false;
-        WriteZoneFile(fileName);
+        WriteZoneFile(TheZone(), fileName);
         QCOMPARE(fileBytes(fileName), fileBytes(fixture(QStringLiteral("newzone.zmd"))));
         QVERIFY(TheZone().ZoneSaved);
     }
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(loaded.Constants.MainsLosses, 40.123);
         QCOMPARE(loaded.CurrentZone, loaded.FirstZone());
         QVERIFY(loaded.ZoneSaved);
-        QCOMPARE(TheZone().RecordCount(), 0); // LoadZone leaves the process-wide zone alone
+        QCOMPARE(TheZone().RecordCount(), 0); // LoadZone leaves every other zone alone
     }
 
     void readsHandWrittenFiles_data()
@@ -209,18 +209,18 @@ private slots:
         const QString fileName = folder.filePath(QStringLiteral("blank.zmd"));
         writeBytes(fileName, newZone + QByteArray(2 * count, '\n'));
 
-        ReadZoneFile(fileName);
-        const ZoneRec& record = *FirstZone();
+        ReadZoneFile(TheZone(), fileName);
+        const ZoneRec& record = *TheZone().FirstZone();
         QCOMPARE(record.Metered.size(), std::size_t(count + 1)); // the file's own blank one too
         QCOMPARE(record.Metered.runCount(), std::size_t(1));
-        WriteZoneFile(fileName);
+        WriteZoneFile(TheZone(), fileName);
         QCOMPARE(fileBytes(fileName), newZone + blankItem.repeated(count));
 
-        TheZone().CurrentMetered = MeteredAt(500000);
+        TheZone().CurrentMetered = MeteredAt(TheZone(), 500000);
         TheZone().CurrentMetered->Description = QStringLiteral("Mid");
-        RemoveMetered(0);
+        RemoveMetered(TheZone(), 0);
         TheZone().CurrentMetered->Use = 2;
-        WriteZoneFile(fileName);
+        WriteZoneFile(TheZone(), fileName);
         QCOMPARE(fileBytes(fileName),
                  newZone.left(newZone.size() - blankItem.size()) + blankItem.repeated(499999) +
                      "Description = Mid\r\nUse = 2.000\r\n" + blankItem.repeated(500000));
@@ -276,7 +276,7 @@ private slots:
     void readReplacesTheZone()
     {
         editProcessZone();
-        ReadZoneFile(fixture("two-records-lf.zmd"));
+        ReadZoneFile(TheZone(), fixture("two-records-lf.zmd"));
         const Zone& zone = TheZone();
         QCOMPARE(zone.RecordCount(), 2);
         QCOMPARE(zone.Constants.ZoneName, QStringLiteral("North = Hill"));
@@ -293,7 +293,7 @@ private slots:
         const Zone& zone = TheZone();
         const ZonePointer current = zone.CurrentZone;
         const UnMeteredPointer unmetered = zone.CurrentUnMetered;
-        WriteZoneFile(folder.filePath(QStringLiteral("z.zmd")));
+        WriteZoneFile(TheZone(), folder.filePath(QStringLiteral("z.zmd")));
         QVERIFY(zone.ZoneSaved);
         QCOMPARE(zone.CurrentZone, current);
         QCOMPARE(zone.CurrentUnMetered, unmetered);

@@ -1,7 +1,7 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "tests/zonefile/zonefixtures.h"
 #include "zonefile/uZoneFile.h"
-#include "zonefile/zonefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(QFile::link(fixture("two-records-lf.zmd"), special("link.zmd")));
     }
 
-    void init() { ResetZoneState(); }
+    void init() { ClearZone(TheZone()); }
 
     void failedReadKeepsTheZoneInMemory_data()
     {
@@ -122,7 +122,7 @@ private slots:
         const UnMeteredPointer unmetered = zone.CurrentUnMetered;
         const MeteredPointer metered = zone.CurrentMetered;
         try {
-            ReadZoneFile(file);
+            ReadZoneFile(TheZone(), file);
             QFAIL("the read did not fail");
         } catch (const KorvaneError& error) {
             QCOMPARE(error.message(), message.arg(QDir::toNativeSeparators(file)));
@@ -169,7 +169,7 @@ private slots:
             setrlimit(RLIMIT_AS, &limit);
             QString outcome = QStringLiteral("(no failure)");
             try {
-                ReadZoneFile(fileName);
+                ReadZoneFile(TheZone(), fileName);
             } catch (const KorvaneError& error) {
                 outcome = error.message();
             }
@@ -244,7 +244,7 @@ private slots:
         editProcessZone();
         const QString fileName = folder.filePath(target);
         try {
-            WriteZoneFile(fileName);
+            WriteZoneFile(TheZone(), fileName);
             QFAIL("the write did not fail");
         } catch (const FileError& error) {
             QCOMPARE(error.message(),
@@ -267,7 +267,7 @@ private slots:
         // About 500 kB: one chunk for the writer, so the file sees a single short write.
         editProcessZone();
         for (int i = 0; i < 1000; ++i)
-            AppendZoneRecord();
+            AppendZoneRecord(TheZone());
 
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString message;
         try {
-            WriteZoneFile(fileName);
+            WriteZoneFile(TheZone(), fileName);
         } catch (const FileError& error) {
             message = error.message();
         }

@@ -1,6 +1,6 @@
-#include "bench/ZoneGenerator.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "tests/support/zonegenerator.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QtTest>

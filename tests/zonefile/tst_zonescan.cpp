@@ -1,9 +1,9 @@
-#include "bench/ZoneGenerator.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "tests/support/zonegenerator.h"
+#include "tests/zonefile/zonefixtures.h"
 #include "zonefile/uZoneFile.h"
 #include "zonefile/uZoneFileReader.h"
-#include "zonefile/zonefixtures.h"
 
 #include <QDir>
 #include <QFileInfo>

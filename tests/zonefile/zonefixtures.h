@@ -10,6 +10,13 @@
 #include <QStringList>
 #include <QtTest>
 
+// The zone that the tests read into and write from.
+inline Zone& TheZone()
+{
+    static Zone zone;
+    return zone;
+}
+
 inline QString fixture(const QString& name)
 {
     return QStringLiteral(KORVANE_FIXTURES "/") + name;
@@ -66,10 +73,10 @@ inline QStringList digest(const Zone& zone)
 // Puts unsaved changes and cursors into the process-wide zone, as a user would have them.
 inline void editProcessZone()
 {
-    NewZone();
-    AppendZoneRecord();
+    NewZone(TheZone());
+    AppendZoneRecord(TheZone());
     TheZone().Constants.ZoneName = QStringLiteral("Before");
-    AppendUnMetered();
-    AppendMetered();
+    AppendUnMetered(TheZone());
+    AppendMetered(TheZone());
     TheZone().ZoneSaved = false;
 }

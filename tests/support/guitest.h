@@ -1,12 +1,14 @@
 #pragma once
 
-#include "uApplication.h"
-#include "uPrompts.h"
+#include "tests/support/guisupport.h"
+#include "ui/uApplication.h"
+#include "ui/uPrompts.h"
+#include "ui/uWindowBase.h"
 
 #include <QtTest>
 
-// Like QTEST_MAIN, with the program's own application object (so failures reach the error
-// box through notify) and prompts that never show a modal window.
+// Like QTEST_MAIN, with the program's own application object and prompts that never show a
+// modal window.
 #define KORVANE_GUI_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
@@ -15,5 +17,7 @@
         Prompts::setTestMode(true);                                                                \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        const int result = QTest::qExec(&tc, argc, argv);                                          \
+        DestroyForms();                                                                            \
+        return result;                                                                             \
     }

@@ -1,5 +1,5 @@
-#include "uLoggerErrors.h"
-#include "uLoggerImportParts.h"
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerImportParts.h"
 
 #include <QDir>
 

@@ -2,10 +2,10 @@
 // sorted, freed of repeats and merged with the other channels' on their times. Each reading
 // takes 16 bytes.
 
-#include "uLoggerErrors.h"
-#include "uLoggerImportParts.h"
-#include "uLoggerText.h"
-#include "uReadingStore.h"
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerImportParts.h"
+#include "logger/uLoggerText.h"
+#include "logger/uReadingStore.h"
 
 #include <QDir>
 #include <QIODevice>

@@ -1,6 +1,6 @@
-#include "uLoggerErrors.h"
-#include "uLoggerImportParts.h"
-#include "uLoggerText.h"
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerImportParts.h"
+#include "logger/uLoggerText.h"
 
 #include <QDir>
 

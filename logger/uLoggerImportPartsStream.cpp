@@ -9,9 +9,9 @@
 // cleanly (a quoted field with a line break across the cut) or one of them fail, the file is
 // read from start to end on one thread instead, so that errors name the first bad line.
 
-#include "uLoggerErrors.h"
-#include "uLoggerImportParts.h"
-#include "uLoggerStreamPart.h"
+#include "logger/uLoggerErrors.h"
+#include "logger/uLoggerImportParts.h"
+#include "logger/uLoggerStreamPart.h"
 
 #include <QDir>
 #include <QIODevice>

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "guitest.h"
+#include "tests/support/guitest.h"
 
-#include "fmMain.h"
 #include "model/uGlobals.h"
-#include "uForms.h"
-#include "uMainGrid.h"
+#include "ui/fmMain.h"
+#include "ui/uMainGrid.h"
 
 #include <QAction>
 
@@ -17,7 +16,7 @@ inline const QString saveChanges = QStringLiteral("Save Changes ?");
 
 inline TMainGrid* grid()
 {
-    return frmMain->MainGrid();
+    return frmMain()->MainGrid();
 }
 
 inline QString cell(int row, int column)
@@ -28,7 +27,7 @@ inline QString cell(int row, int column)
 
 inline QAction* action(const char* name)
 {
-    auto* found = frmMain->findChild<QAction*>(QLatin1String(name));
+    auto* found = frmMain()->findChild<QAction*>(QLatin1String(name));
     if (!found)
         qFatal("no action %s", name);
     return found;
@@ -43,7 +42,7 @@ inline void run(const char* name)
 
 inline QWidget* form(const QString& name)
 {
-    return frmMain->findChild<QWidget*>(name);
+    return frmMain()->findChild<QWidget*>(name);
 }
 
 // Makes the zone hold `count` records with references R0, R1, ... and shows them.
@@ -55,7 +54,7 @@ inline void showRecords(int count)
         AppendZoneRecord();
         ZoneAt(i)->NightFlowReference = QStringLiteral("R%1").arg(i);
     }
-    frmMain->RefreshView();
+    frmMain()->RefreshView();
 }
 
 // A fresh main window, shown and active, for each test.
@@ -64,7 +63,7 @@ inline bool startMainWindow()
     Prompts::clear();
     ResetZoneState();
     CreateForms();
-    frmMain->show();
-    frmMain->activateWindow();
-    return QTest::qWaitForWindowActive(frmMain);
+    frmMain()->show();
+    frmMain()->activateWindow();
+    return QTest::qWaitForWindowActive(frmMain());
 }
