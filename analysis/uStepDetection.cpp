@@ -217,6 +217,7 @@ TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& const
     }
     dropSmallChanges(points, adjusted, analysis.Noise, constants, options.MinimumBursts, changes);
     analysis.Steps = stepsOf(points, adjusted, analysis.Noise, changes, constants);
+    analysis.Log = BuildBurstLog(series, analysis.Steps);
     return analysis;
 }
 

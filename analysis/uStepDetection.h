@@ -11,6 +11,8 @@
 // minimum level of MinimumSegment records. Either way a change smaller than the minimum size in
 // bursts is never reported.
 
+#include "analysis/uBurstLog.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringView>
@@ -115,6 +117,8 @@ struct TrendAnalysis
     // The seasonal and weekly parts of each point (m³/hr, centred on 0 over the record), taken
     // out of the excess before the levels were read; empty unless Seasonal.
     std::vector<double> SeasonalPart;
+    // The steps paired into bursts and their repairs.
+    std::vector<BurstEntry> Log;
 };
 
 // False when the last calculation of `record` found no finite real value for its excess night
