@@ -194,6 +194,10 @@ TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& const
         days[i] = points[i].Date.toJulianDay();
     }
 
+    // Changes under the reported minimum are still taken out while the levels and the slow part
+    // are read down to DefaultMinimumBursts: a larger minimum would leave them in the series,
+    // where the slow part bends to them and hides the large changes beside them.
+    const double readMinimum = std::min(options.MinimumBursts, DefaultMinimumBursts);
     TrendAnalysis analysis;
     std::vector<LevelChange> changes;
     std::vector<double> adjusted;
@@ -201,7 +205,7 @@ TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& const
         SeasonalLevels levels = FindSeasonalLevels(
             excess, days,
             [&](std::span<const double> values, double noise, std::vector<LevelChange>& found) {
-                dropSmallChanges(points, values, noise, constants, options.MinimumBursts, found);
+                dropSmallChanges(points, values, noise, constants, readMinimum, found);
             });
         analysis.Seasonal = true;
         analysis.Noise = levels.Noise;
@@ -215,8 +219,10 @@ TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& const
         analysis.OddNights = ReplaceOddNights(adjusted, analysis.Noise);
         changes = abruptChanges(FindChangePoints(adjusted));
     }
-    dropSmallChanges(points, adjusted, analysis.Noise, constants, options.MinimumBursts, changes);
+    dropSmallChanges(points, adjusted, analysis.Noise, constants, readMinimum, changes);
     analysis.Steps = stepsOf(points, adjusted, analysis.Noise, changes, constants);
+    std::erase_if(analysis.Steps,
+                  [&](const Step& step) { return std::fabs(step.Bursts) < options.MinimumBursts; });
     analysis.Log = BuildBurstLog(series, analysis.Steps);
     return analysis;
 }
