@@ -1,15 +1,17 @@
 #include "analysis/uStepDetection.h"
 
 #include "analysis/uMeasureDate.h"
+#include "analysis/uSeasonalDetection.h"
+#include "analysis/uSeasonalPart.h"
+#include "analysis/uSegmentation.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <queue>
-#include <set>
 
 namespace {
 
@@ -20,215 +22,104 @@ bool fitsDouble(L value)
     return std::isfinite(static_cast<double>(value));
 }
 
-// Running sums of a series, shifted by its mean so that long series keep their precision; the
-// mean of any stretch [from, to) in constant time.
-class Sums
+SegmentationRule penaltyRule(double penalty)
 {
-public:
-    explicit Sums(std::span<const double> values) : m_sums(values.size() + 1)
-    {
-        L total = 0;
-        for (const double value : values)
-            total += value;
-        const double shift = values.empty() ? 0 : double(total / L(values.size()));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            m_sums[i + 1] = m_sums[i] + (values[i] - shift);
-    }
-
-    int size() const { return int(m_sums.size()) - 1; }
-
-    // The fall in the sum of squared deviations from the mean when [from, to) splits at `at`.
-    double gain(int from, int at, int to) const
-    {
-        return gain(m_sums[at] - m_sums[from], m_sums[to] - m_sums[from], at - from, to - from);
-    }
-
-    // The split of [from, to) with the largest gain that leaves MinimumSegment values either
-    // side; the first of equals. At is -1 when the stretch is too short.
-    struct Split
-    {
-        double Gain = -1;
-        int At = -1;
-    };
-    Split bestSplit(int from, int to) const
-    {
-        Split best;
-        const double total = m_sums[to] - m_sums[from];
-        for (int at = from + MinimumSegment; at <= to - MinimumSegment; ++at) {
-            const double gain = this->gain(m_sums[at] - m_sums[from], total, at - from, to - from);
-            if (gain > best.Gain)
-                best = {gain, at};
-        }
-        return best;
-    }
-
-private:
-    // With l values summing to `left` out of n summing to `total`:
-    // l (n - l) / n × (left / l - (total - left) / (n - l))², in one division.
-    static double gain(double left, double total, int l, int n)
-    {
-        const double excess = left * n - total * l;
-        return excess * excess / (double(l) * double(n - l) * double(n));
-    }
-
-private:
-    std::vector<double> m_sums;
-};
-
-using Split = Sums::Split;
-
-struct Proposal
-{
-    Split Best;
-    int From = 0;
-    int To = 0;
-};
-
-// The seeded intervals: the whole series, then layer after layer of intervals of half the
-// length, overlapping by half, down to the shortest that can hold a step; each proposes its
-// best split.
-std::vector<Proposal> seededProposals(const Sums& sums)
-{
-    const int n = sums.size();
-    std::vector<Proposal> proposals;
-    int count = 1;
-    for (double length = n; length >= 2 * MinimumSegment; length /= 2, count = 2 * count + 1) {
-        const double shift = count > 1 ? (n - length) / (count - 1) : 0;
-        for (int i = 0; i < count; ++i) {
-            const int from = int(std::lround(i * shift));
-            const int to = std::min(n, int(std::lround(i * shift + length)));
-            const Split best = sums.bestSplit(from, to);
-            if (best.At >= 0)
-                proposals.push_back({best, from, to});
-        }
-    }
-    return proposals;
+    return {MinimumSegment, [penalty](const SeriesSums& sums, int from, int at, int to) {
+                return sums.gain(from, at, to) / penalty;
+            }};
 }
 
-// Accepts proposals from the strongest down while they beat the penalty. A proposal whose
-// interval holds an accepted step inside it is passed over; in its place, each of the two
-// segments that an accepted step leaves proposes its own best split. So every step is the best
-// split of some interval within the segment it falls in, as in wild binary segmentation, and an
-// interval that was cut short by a step does not hold on to a place at its edge.
-std::vector<int> acceptGreedily(const Sums& sums, std::vector<Proposal> proposals, double penalty)
+// True when the seasonal and weekly parts can be estimated: at least ShortestSeasonalRecord
+// distinct nights, usually at most MostUsualGap days apart.
+bool nearDaily(std::span<const qint64> days)
 {
-    const auto weaker = [](const Proposal& a, const Proposal& b) {
-        return a.Best.Gain < b.Best.Gain;
-    };
-    std::priority_queue<Proposal, std::vector<Proposal>, decltype(weaker)> queue(
-        weaker, std::move(proposals));
-    std::set<int> accepted;
-    const auto proposeSegment = [&](int from, int to) {
-        const Split best = sums.bestSplit(from, to);
-        if (best.At >= 0)
-            queue.push({best, from, to});
-    };
-    while (!queue.empty() && queue.top().Best.Gain > penalty) {
-        const Proposal proposal = queue.top();
-        queue.pop();
-        const auto inside = accepted.upper_bound(proposal.From);
-        if (inside != accepted.end() && *inside < proposal.To)
-            continue;
-        const int at = proposal.Best.At;
-        const int from = inside == accepted.begin() ? 0 : *std::prev(inside);
-        const int to = inside == accepted.end() ? sums.size() : *inside;
-        accepted.insert(at);
-        proposeSegment(from, at);
-        proposeSegment(at, to);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < days.size(); ++i) {
+        if (days[i] != days[i - 1])
+            gaps.push_back(double(days[i] - days[i - 1]));
     }
-    return {accepted.begin(), accepted.end()};
+    return int(gaps.size()) + 1 >= ShortestSeasonalRecord && MedianOf(gaps) <= MostUsualGap;
 }
 
-int segmentStart(const std::vector<int>& steps, std::size_t i)
+// The mean AZNP of the first PressureRecords points of [from, to).
+double meanAznp(std::span<const TrendPoint> points, int from, int to)
 {
-    return i == 0 ? 0 : steps[i - 1];
-}
-
-int segmentEnd(const std::vector<int>& steps, std::size_t i, int n)
-{
-    return i + 1 < steps.size() ? steps[i + 1] : n;
-}
-
-// Splits each segment at its best place where that beats the penalty: the binary segmentation
-// step, which finds the other end of a short burst once one end is known.
-bool splitSegments(const Sums& sums, double penalty, std::vector<int>& steps)
-{
-    std::vector<int> added;
-    for (std::size_t i = 0; i <= steps.size(); ++i) {
-        const int from = i == 0 ? 0 : steps[i - 1];
-        const int to = i < steps.size() ? steps[i] : sums.size();
-        const Split best = sums.bestSplit(from, to);
-        if (best.At >= 0 && best.Gain > penalty)
-            added.push_back(best.At);
-    }
-    steps.insert(steps.end(), added.begin(), added.end());
-    std::sort(steps.begin(), steps.end());
-    return !added.empty();
-}
-
-// Drops the weakest step while it does not beat the penalty between its final neighbours.
-bool dropWeakSteps(const Sums& sums, double penalty, std::vector<int>& steps)
-{
-    bool dropped = false;
-    while (!steps.empty()) {
-        std::size_t weakest = 0;
-        double weakestGain = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            const double gain =
-                sums.gain(segmentStart(steps, i), steps[i], segmentEnd(steps, i, sums.size()));
-            if (gain < weakestGain) {
-                weakestGain = gain;
-                weakest = i;
-            }
-        }
-        if (weakestGain > penalty)
-            break;
-        steps.erase(steps.begin() + std::ptrdiff_t(weakest));
-        dropped = true;
-    }
-    return dropped;
-}
-
-// Moves each step to its best place between its neighbours.
-bool placeSteps(const Sums& sums, std::vector<int>& steps)
-{
-    bool moved = false;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const int from = segmentStart(steps, i);
-        const int to = segmentEnd(steps, i, sums.size());
-        const Split best = sums.bestSplit(from, to);
-        if (best.At != steps[i] && best.Gain > sums.gain(from, steps[i], to)) {
-            steps[i] = best.At;
-            moved = true;
-        }
-    }
-    return moved;
-}
-
-double median(std::vector<double>& values)
-{
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    if (values.size() % 2 != 0)
-        return *middle;
-    return (*middle + *std::max_element(values.begin(), middle)) / 2;
-}
-
-L mean(std::span<const TrendPoint> points, double TrendPoint::*field)
-{
+    to = std::min(to, from + PressureRecords);
     L total = 0;
-    for (const TrendPoint& point : points)
-        total += point.*field;
-    return total / L(points.size());
+    for (int i = from; i < to; ++i)
+        total += points[std::size_t(i)].AZNP;
+    return to > from ? double(total / L(to - from)) : 0;
 }
 
-double burstsOf(double change, double meanAznp, const ZoneConstants& constants)
+// The first record where a gradual change of `change` over [first, last] exceeds `noise`.
+int firstAboveNoise(const LevelChange& change, double size, double noise)
 {
-    const L divisor = PressureFactor(meanAznp, constants.BurstPCF) * L(constants.UnitESPB);
-    const L bursts = change / divisor;
-    if (meanAznp <= 0 || constants.UnitESPB <= 0 || !fitsDouble(divisor) || !fitsDouble(bursts))
-        return std::numeric_limits<double>::quiet_NaN();
-    return double(bursts);
+    if (!change.Gradual() || !(std::fabs(size) > 0))
+        return change.Start;
+    const double length = change.End - change.Start + 1;
+    const double nights = std::floor(noise * length / std::fabs(size));
+    return change.Start + int(std::clamp(nights, 0.0, length - 1));
+}
+
+// The record where each change's bursts are counted from.
+int countedFrom(const LevelChange& change, const LevelsAround& levels, double noise)
+{
+    return firstAboveNoise(change, levels.After - levels.Before, noise);
+}
+
+// The end of the level that `changes[i]` leads to.
+int levelEnd(const std::vector<LevelChange>& changes, std::size_t i, int n)
+{
+    return i + 1 < changes.size() ? changes[i + 1].Start : n;
+}
+
+// Drops the changes smaller than the minimum in bursts, smallest first; a change whose bursts
+// have no real value is kept.
+void dropSmallChanges(std::span<const TrendPoint> points, std::span<const double> adjusted,
+                      double noise, const ZoneConstants& constants, double minimumBursts,
+                      std::vector<LevelChange>& changes)
+{
+    if (!(minimumBursts > 0))
+        return;
+    const SeriesSums sums(adjusted);
+    DropWeakChanges(
+        sums, changes, [&](const LevelChange& change, const LevelsAround& levels, int levelEnd) {
+            const int from = countedFrom(change, levels, noise);
+            const double aznp = meanAznp(points, from, levelEnd);
+            const double bursts = BurstsOf(levels.After - levels.Before, aznp, constants);
+            if (std::isnan(bursts))
+                return std::numeric_limits<double>::infinity();
+            return std::fabs(bursts) / minimumBursts;
+        });
+}
+
+std::vector<Step> stepsOf(std::span<const TrendPoint> points, std::span<const double> adjusted,
+                          double noise, const std::vector<LevelChange>& changes,
+                          const ZoneConstants& constants)
+{
+    const SeriesSums sums(adjusted);
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const LevelsAround levels = LevelsOf(sums, changes, i);
+        Step step;
+        step.Index = countedFrom(changes[i], levels, noise);
+        step.EndIndex = changes[i].Gradual() ? changes[i].End : step.Index;
+        step.Before = levels.Before;
+        step.After = levels.After;
+        step.Change = step.After - step.Before;
+        step.MeanAZNP = meanAznp(points, step.Index, levelEnd(changes, i, sums.size()));
+        step.Bursts = BurstsOf(step.Change, step.MeanAZNP, constants);
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+std::vector<LevelChange> abruptChanges(const std::vector<int>& positions)
+{
+    std::vector<LevelChange> changes;
+    for (const int position : positions)
+        changes.push_back({position, position});
+    return changes;
 }
 
 } // namespace
@@ -247,9 +138,10 @@ TrendSeries BuildTrendSeries(const Zone& zone, QStringView separator)
         QDate date;
         if (record.MeasureDate.isEmpty())
             ++series.Undated;
-        else if (!TryReadMeasureDate(record.MeasureDate, separator, date))
-            ++series.BadDates;
-        else if (!ExcessHasRealValue(record))
+        else if (!TryReadMeasureDate(record.MeasureDate, separator, date)) {
+            if (series.BadDates++ == 0)
+                series.FirstBadDate = record.MeasureDate;
+        } else if (!ExcessHasRealValue(record))
             ++series.NoRealExcess;
         else
             series.Points.push_back({int(i), date, record.MeasuredMinNF, record.ExpectNF,
@@ -268,13 +160,17 @@ double NoiseLevel(std::span<const double> values)
     std::vector<double> differences(values.size() - 1);
     L total = 0;
     for (std::size_t i = 0; i + 1 < values.size(); ++i) {
-        differences[i] = std::fabs(values[i + 1] - values[i]);
-        total += differences[i];
+        // In long double, so that the difference of two values near the largest double stays
+        // finite until it is scaled.
+        const L difference = std::fabs(L(values[i + 1]) - L(values[i]));
+        differences[i] = double(std::min(difference, L(std::numeric_limits<double>::max())));
+        total += difference;
     }
-    const double middle = median(differences);
+    const double middle = MedianOf(differences);
     if (middle > 0)
         return middle / MedianDifferencePerSigma;
-    return double(total / L(differences.size())) / MeanDifferencePerSigma;
+    const L mean = total / L(differences.size()) / MeanDifferencePerSigma;
+    return double(std::min(mean, L(std::numeric_limits<double>::max())));
 }
 
 std::vector<int> FindChangePoints(std::span<const double> values)
@@ -283,42 +179,81 @@ std::vector<int> FindChangePoints(std::span<const double> values)
     if (n < 2 * MinimumSegment)
         return {};
     const double noise = NoiseLevel(values);
-    const double penalty = PenaltyFactor * noise * noise * std::log(double(n));
-    const Sums sums(values);
-    std::vector<int> steps = acceptGreedily(sums, seededProposals(sums), penalty);
-    // Each pass lowers the penalised cost, so this ends; the bound only guards against rounding.
-    for (int pass = 0; pass < 100; ++pass) {
-        bool changed = splitSegments(sums, penalty, steps);
-        changed = dropWeakSteps(sums, penalty, steps) || changed;
-        changed = placeSteps(sums, steps) || changed;
-        if (!changed)
-            break;
-    }
-    return steps;
+    return SegmentSeries(SeriesSums(values),
+                         penaltyRule(PenaltyFactor * noise * noise * std::log(double(n))));
 }
 
-std::vector<Step> DetectSteps(const TrendSeries& series, const ZoneConstants& constants)
+TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& constants,
+                           const DetectionOptions& options)
 {
     const std::span<const TrendPoint> points(series.Points);
     std::vector<double> excess(points.size());
-    std::transform(points.begin(), points.end(), excess.begin(),
-                   [](const TrendPoint& point) { return point.Excess; });
-    const std::vector<int> changes = FindChangePoints(excess);
-
-    std::vector<Step> steps;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const int at = changes[i];
-        const int from = segmentStart(changes, i);
-        const int to = segmentEnd(changes, i, int(points.size()));
-        Step step;
-        step.Index = at;
-        step.Before = double(mean(points.subspan(from, at - from), &TrendPoint::Excess));
-        step.After = double(mean(points.subspan(at, to - at), &TrendPoint::Excess));
-        step.Change = step.After - step.Before;
-        step.MeanAZNP = double(
-            mean(points.subspan(at - PressureRecords, 2 * PressureRecords), &TrendPoint::AZNP));
-        step.Bursts = burstsOf(step.Change, step.MeanAZNP, constants);
-        steps.push_back(step);
+    std::vector<qint64> days(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        excess[i] = points[i].Excess;
+        days[i] = points[i].Date.toJulianDay();
     }
-    return steps;
+
+    // Changes under the reported minimum are still taken out while the levels and the slow part
+    // are read down to DefaultMinimumBursts: a larger minimum would leave them in the series,
+    // where the slow part bends to them and hides the large changes beside them.
+    const double readMinimum = std::min(options.MinimumBursts, DefaultMinimumBursts);
+    TrendAnalysis analysis;
+    std::vector<LevelChange> changes;
+    std::vector<double> adjusted;
+    if (nearDaily(days)) {
+        SeasonalLevels levels = FindSeasonalLevels(
+            excess, days,
+            [&](std::span<const double> values, double noise, std::vector<LevelChange>& found) {
+                dropSmallChanges(points, values, noise, constants, readMinimum, found);
+            });
+        analysis.Seasonal = true;
+        analysis.Noise = levels.Noise;
+        analysis.OddNights = levels.OddNights;
+        analysis.SeasonalPart = std::move(levels.SeasonalPart);
+        changes = std::move(levels.Changes);
+        adjusted = std::move(levels.Adjusted);
+    } else {
+        adjusted = excess;
+        analysis.Noise = NoiseLevel(adjusted);
+        analysis.OddNights = ReplaceOddNights(adjusted, analysis.Noise);
+        changes = abruptChanges(FindChangePoints(adjusted));
+    }
+    dropSmallChanges(points, adjusted, analysis.Noise, constants, readMinimum, changes);
+    analysis.Steps = stepsOf(points, adjusted, analysis.Noise, changes, constants);
+    std::erase_if(analysis.Steps,
+                  [&](const Step& step) { return std::fabs(step.Bursts) < options.MinimumBursts; });
+    analysis.Log = BuildBurstLog(series, analysis.Steps);
+    return analysis;
+}
+
+std::vector<Step> DetectSteps(const TrendSeries& series, const ZoneConstants& constants,
+                              const DetectionOptions& options)
+{
+    return AnalyseTrend(series, constants, options).Steps;
+}
+
+double BurstsOf(double change, double meanAznp, const ZoneConstants& constants)
+{
+    const L divisor = PressureFactor(meanAznp, constants.BurstPCF) * L(constants.UnitESPB);
+    const L bursts = change / divisor;
+    if (meanAznp <= 0 || constants.UnitESPB <= 0 || !fitsDouble(divisor) || !fitsDouble(bursts))
+        return std::numeric_limits<double>::quiet_NaN();
+    return double(bursts);
+}
+
+QString LeftOutText(const TrendSeries& series, bool quoteBadDate)
+{
+    QStringList left;
+    if (series.Undated > 0)
+        left << QStringLiteral("%1 without a date").arg(series.Undated);
+    if (series.BadDates > 0) {
+        QString text = QStringLiteral("%1 with a date that does not read").arg(series.BadDates);
+        if (quoteBadDate)
+            text += QStringLiteral(" (the first: \"%1\")").arg(series.FirstBadDate);
+        left << text;
+    }
+    if (series.NoRealExcess > 0)
+        left << QStringLiteral("%1 whose excess has no real value").arg(series.NoRealExcess);
+    return left.join(QStringLiteral(", "));
 }

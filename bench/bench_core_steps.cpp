@@ -2,12 +2,15 @@
 // daily zones of 3,650 and 100,000 records with a planted step up or down every 400 days and
 // normal noise, and on pure noise (where no step is found and every layer of intervals is
 // searched to the end). Two figures each: the detection on a built series, and the whole way
-// from the zone's records (reading every date, skipping, sorting) to the steps.
+// from the zone's records (reading every date, skipping, sorting) to the steps. Then the same on
+// series shaped like real zones (tests/support/zoneseries.h): a seasonal swing, a weekly pattern,
+// missing nights, and isolated bursts and repairs.
 // Usage: bench_core_steps [RUNS]
 
 #include "analysis/uStepDetection.h"
 #include "bench/BenchTiming.h"
 #include "tests/support/steppedzone.h"
+#include "tests/support/zoneseries.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +51,18 @@ int main(int argc, char* argv[])
         benchZone(title.constData(), SteppedZone(days, planted, 0.6, 42), planted.size(), runs);
         const QByteArray noise = QByteArray::number(days) + " daily records, pure noise";
         benchZone(noise.constData(), SteppedZone(days, {}, 0.6, 43), 0, runs);
+    }
+    for (const int days : {3650, 100000}) {
+        SeriesShape shape;
+        shape.Nights = days;
+        shape.MissingShare = 0.02;
+        shape.MissingRuns = days / 365;
+        SeriesRandom random(7);
+        const GeneratedSeries series =
+            GenerateSeries(shape, IsolatedChanges(random, days, shape.Noise), 11);
+        const QByteArray title =
+            QByteArray::number(series.Night.size()) + " real-shaped records, bursts and repairs";
+        benchZone(title.constData(), ZoneOfSeries(series), series.Events.size(), runs);
     }
     return 0;
 }

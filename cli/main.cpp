@@ -1,8 +1,10 @@
 // korvane-batch: the night-flow results of many zone data files, reproducible burst
-// sensitivity runs, the step changes in each zone's excess night flow, nightly records from
-// logger files and the leakage as a volume, from the command line; and the conversion and
-// check of zone files.
+// sensitivity runs, the step changes, burst log and burst alarm of each zone's excess night flow,
+// nightly records from logger files and the leakage as a volume, from the command line; and the
+// conversion and check of zone files.
 
+#include "cli/uBatchAlarm.h"
+#include "cli/uBatchBursts.h"
 #include "cli/uBatchConvert.h"
 #include "cli/uBatchImport.h"
 #include "cli/uBatchLeakage.h"
@@ -26,7 +28,9 @@ const char* const usage =
     "Usage: korvane-batch results [--jobs N] [--ndf HOURS] FILE.zmd...\n"
     "       korvane-batch sensitivity FILE.zmd [--record N] [--seed S] [--ranges RANGES.csv]\n"
     "           [--ranking]\n"
-    "       korvane-batch steps FILE.zmd...\n"
+    "       korvane-batch steps FILE.zmd... [--min-bursts B]\n"
+    "       korvane-batch bursts FILE.zmd... [--min-bursts B]\n"
+    "       korvane-batch alarm FILE.zmd... [--last N] [--min-bursts B]\n"
     "       korvane-batch leakage FILE.zmd... [--by day|month|year] [--ndf HOURS]\n"
     "           [--private-pipe-km KM] [--unit-cost COST [--currency TEXT]]\n"
     "       korvane-batch import ZONE.zmd LOGGER.csv... --inlet COL [--inlet COL]...\n"
@@ -67,16 +71,35 @@ const char* const help =
     "                share is the squared Spearman rank correlation between the input's\n"
     "                draws and the burst count, in % of the sum over all inputs (AZNP,\n"
     "                drawn twice a trial, has both shares).\n"
-    "  steps         The step changes in the excess night flow of each file's dated\n"
-    "                records, one line per step, in file order and then date order:\n"
+    "  steps         The changes in the excess night flow of each file's dated records,\n"
+    "                one line per step, in file order and then date order:\n"
     "                file,date,before,after,change,bursts\n"
-    "                date is the first record of the new level, as written in the file;\n"
-    "                before and after are the mean excess (m3/hr) of the levels either\n"
-    "                side; bursts is the change in equivalent service pipe bursts, empty\n"
-    "                when it has no real value. Dates are read as day, month and\n"
-    "                four-digit year joined by the regional date separator; records\n"
-    "                without one are left out. An unreadable file is reported as for\n"
-    "                results.\n"
+    "                date is the first record of the new level (of a leak that grows, the\n"
+    "                first where its growth exceeds the noise), as written in the file;\n"
+    "                before and after are the mean excess (m3/hr) of the levels either side,\n"
+    "                with the season and the weekly pattern taken out; bursts is the change in\n"
+    "                equivalent service pipe bursts at the mean AZNP of the first 7 records\n"
+    "                of the new level, empty when it has no real value. Dates are read as\n"
+    "                day, month and four-digit year joined by the regional date separator.\n"
+    "                Standard error says, per file, how many records were left out and why\n"
+    "                (no date, a date that does not read, no real excess). An unreadable\n"
+    "                file is reported as for results.\n"
+    "  bursts        The burst log of each file: each rise paired with the fall that ends\n"
+    "                it, one line per burst in the order of their first nights:\n"
+    "                file,start,end,size_m3h,bursts,nights,kind\n"
+    "                kind is burst, rising (a leak that grew over weeks), repair (of a burst\n"
+    "                that began before the data) or drop (a gradual fall). end is a burst's\n"
+    "                repair night (empty while it runs), the night a rising leak or a drop\n"
+    "                ended its growth, a repair's own night; start is empty for a repair.\n"
+    "                size_m3h is the change that began it (negative for a repair or a drop),\n"
+    "                bursts the same in equivalent bursts, nights how many nights it ran\n"
+    "                within the data. Reported on standard error as for steps.\n"
+    "  alarm         The bursts still running that started within the last N records of\n"
+    "                each file and have at least 2 records after their start, one line\n"
+    "                per alarm, in file order:\n"
+    "                file,start,size_m3h,bursts\n"
+    "                Exit status 3 when it lists any, 0 when none, 1 when a file cannot be\n"
+    "                read (the others are still listed).\n"
     "  import        One measurement record per night from logger files (CSV exports, wide\n"
     "                or long, found from the file), appended to ZONE.zmd, which is saved\n"
     "                only on success and created when it does not exist. One line per night\n"
@@ -148,10 +171,16 @@ const char* const help =
     "  --month-first        import: read dates such as 03/25/2024 month first (day first\n"
     "                       by default; ISO dates are read as they are).\n"
     "  --dry-run            import: show the nights, write nothing.\n"
+    "  --min-bursts B       steps, bursts, alarm: the smallest change reported, in\n"
+    "                       equivalent bursts (default 0.5); 0 reports every change that\n"
+    "                       stands clearly above the noise.\n"
+    "  --last N             alarm: the number of last records in which a burst may start\n"
+    "                       (default 7).\n"
     "  -h, --help           Shows this help.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file, record, range or logger data cannot be read\n"
-    "or used, a run fails or a check finds a problem, 2 on a usage error.\n";
+    "or used, a run fails or a check finds a problem, 2 on a usage error, 3 when alarm lists a\n"
+    "burst.\n";
 
 constexpr int usageExit = 2;
 
@@ -197,6 +226,8 @@ struct Options
                                    QStringLiteral("KM")};
     QCommandLineOption unitCost{QStringLiteral("unit-cost"), QString(), QStringLiteral("COST")};
     QCommandLineOption currency{QStringLiteral("currency"), QString(), QStringLiteral("TEXT")};
+    QCommandLineOption minBursts{QStringLiteral("min-bursts"), QString(), QStringLiteral("B")};
+    QCommandLineOption last{QStringLiteral("last"), QString(), QStringLiteral("N")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 
     std::vector<const QCommandLineOption*> importOnly() const
@@ -208,6 +239,7 @@ struct Options
     {
         return {&by, &privatePipe, &unitCost, &currency};
     }
+    std::vector<const QCommandLineOption*> trendOnly() const { return {&minBursts, &last}; }
 };
 
 // A usage error for the first of `options` that is set, or nothing.
@@ -253,6 +285,8 @@ int results(const QCommandLineParser& parser, const Options& options, QStringLis
         return *refused;
     if (const auto refused = refuseOptions(parser, options.leakageOnly(), "leakage"))
         return *refused;
+    if (const auto refused = refuseOptions(parser, options.trendOnly(), "steps, bursts or alarm"))
+        return *refused;
     for (const QCommandLineOption* option :
          {&options.record, &options.seed, &options.ranges, &options.ranking}) {
         if (parser.isSet(*option))
@@ -284,6 +318,8 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
         return *refused;
     if (parser.isSet(options.ndf))
         return usageError(QStringLiteral("--ndf applies to results and leakage only."));
+    if (const auto refused = refuseOptions(parser, options.trendOnly(), "steps, bursts or alarm"))
+        return *refused;
     if (files.size() != 1)
         return usageError(QStringLiteral("sensitivity needs exactly one FILE.zmd."));
     SensitivityOptions run;
@@ -309,21 +345,64 @@ int sensitivity(const QCommandLineParser& parser, const Options& options, QStrin
     return RunSensitivity(run);
 }
 
-int steps(const QCommandLineParser& parser, const Options& options, const QStringList& files)
+// steps, bursts and alarm: the files and the detection options, or a usage error.
+std::optional<int> trendArguments(const QCommandLineParser& parser, const Options& options,
+                                  const QStringList& files, const QString& command,
+                                  DetectionOptions& detection)
 {
     if (const auto refused = refuseOptions(parser, options.importOnly(), "import"))
-        return *refused;
+        return refused;
     std::vector<const QCommandLineOption*> others = options.leakageOnly();
     others.insert(others.end(), {&options.jobs, &options.record, &options.seed, &options.ranges,
                                  &options.ranking, &options.ndf});
     for (const QCommandLineOption* option : others) {
         if (parser.isSet(*option))
-            return usageError(
-                QStringLiteral("--%1 does not apply to steps.").arg(option->names().constFirst()));
+            return usageError(QStringLiteral("--%1 does not apply to %2.")
+                                  .arg(option->names().constFirst(), command));
     }
+    if (parser.isSet(options.last) && command != QLatin1String("alarm"))
+        return usageError(QStringLiteral("--last applies to alarm only."));
     if (files.isEmpty())
-        return usageError(QStringLiteral("steps needs at least one FILE.zmd."));
-    return RunSteps(files);
+        return usageError(QStringLiteral("%1 needs at least one FILE.zmd.").arg(command));
+    if (parser.isSet(options.minBursts)) {
+        double value = 0;
+        if (!TryFloatValue(parser.value(options.minBursts), value) || !std::isfinite(value) ||
+            value < 0)
+            return usageError(QStringLiteral("--min-bursts needs a number of bursts, 0 or more."));
+        detection.MinimumBursts = value;
+    }
+    return std::nullopt;
+}
+
+int steps(const QCommandLineParser& parser, const Options& options, const QStringList& files)
+{
+    DetectionOptions detection;
+    if (const auto failed = trendArguments(parser, options, files, "steps", detection))
+        return *failed;
+    return RunSteps(files, detection);
+}
+
+int bursts(const QCommandLineParser& parser, const Options& options, const QStringList& files)
+{
+    DetectionOptions detection;
+    if (const auto failed = trendArguments(parser, options, files, "bursts", detection))
+        return *failed;
+    return RunBursts(files, detection);
+}
+
+int alarm(const QCommandLineParser& parser, const Options& options, const QStringList& files)
+{
+    DetectionOptions detection;
+    if (const auto failed = trendArguments(parser, options, files, "alarm", detection))
+        return *failed;
+    int last = DefaultAlarmNights;
+    if (parser.isSet(options.last)) {
+        const auto value = positiveNumber(parser.value(options.last));
+        if (!value)
+            return usageError(QStringLiteral("--last needs a whole number of at least 1."));
+        last = *value;
+    }
+    return RunAlarm(files, detection, last);
 }
 
 // The unit that `option` gives, checked against the quantity; nothing when it is not set.
@@ -382,6 +461,8 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
         return *refused;
     if (parser.isSet(options.ndf))
         return usageError(QStringLiteral("--ndf applies to results and leakage only."));
+    if (const auto refused = refuseOptions(parser, options.trendOnly(), "steps, bursts or alarm"))
+        return *refused;
     if (files.size() < 2)
         return usageError(QStringLiteral("import needs ZONE.zmd and at least one LOGGER file."));
     ImportArguments run;
@@ -433,6 +514,8 @@ int leakage(const QCommandLineParser& parser, const Options& options, const QStr
     if (const auto refused = refuseOptions(
             parser, {&options.record, &options.seed, &options.ranges, &options.ranking},
             "sensitivity"))
+        return *refused;
+    if (const auto refused = refuseOptions(parser, options.trendOnly(), "steps, bursts or alarm"))
         return *refused;
     if (files.isEmpty())
         return usageError(QStringLiteral("leakage needs at least one FILE.zmd."));
@@ -506,13 +589,13 @@ int dispatch(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const Options options;
-    parser.addOptions({options.jobs,       options.record,   options.seed,
-                       options.ranges,     options.inlet,    options.outlet,
-                       options.pressure,   options.flowUnit, options.pressureUnit,
-                       options.night,      options.average,  options.aznp,
-                       options.monthFirst, options.dryRun,   options.ranking,
-                       options.by,         options.ndf,      options.privatePipe,
-                       options.unitCost,   options.currency, options.help});
+    parser.addOptions(
+        {options.jobs,         options.record,      options.seed,     options.ranges,
+         options.inlet,        options.outlet,      options.pressure, options.flowUnit,
+         options.pressureUnit, options.night,       options.average,  options.aznp,
+         options.monthFirst,   options.dryRun,      options.ranking,  options.by,
+         options.ndf,          options.privatePipe, options.unitCost, options.currency,
+         options.minBursts,    options.last,        options.help});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(options.help)) {
@@ -531,6 +614,10 @@ int dispatch(const QStringList& arguments)
         return sensitivity(parser, options, positional);
     if (command == QLatin1String("steps"))
         return steps(parser, options, positional);
+    if (command == QLatin1String("bursts"))
+        return bursts(parser, options, positional);
+    if (command == QLatin1String("alarm"))
+        return alarm(parser, options, positional);
     if (command == QLatin1String("import"))
         return importNights(parser, options, positional);
     if (command == QLatin1String("leakage"))

@@ -2,40 +2,26 @@
 
 #include "cli/uBatchCsv.h"
 #include "cli/uBatchOutput.h"
-
-#include "analysis/uMeasureDate.h"
-#include "analysis/uStepDetection.h"
-#include "model/uCalc.h"
-#include "model/uErrors.h"
-#include "model/uGlobals.h"
-#include "workbook/uZoneFiles.h"
-
-#include <cmath>
+#include "cli/uBatchTrend.h"
 
 namespace {
 
 const char* const header = "file,date,before,after,change,bursts\n";
 
 // One line per step; a burst count without a real value is an empty field.
-std::string stepLines(const QString& fileName, const Zone& zone, const QString& separator)
+std::string stepLines(const ZoneTrend& trend)
 {
-    const TrendSeries series = BuildTrendSeries(zone, separator);
-    std::string fileField;
-    AppendCsvField(fileField, fileName);
+    const std::string fileField = trend.FileField();
     std::string out;
-    for (const Step& step : DetectSteps(series, zone.Constants)) {
+    for (const Step& step : trend.Analysis.Steps) {
         out += fileField;
-        out += ',';
-        AppendCsvField(
-            out,
-            zone.Records[std::size_t(series.Points[std::size_t(step.Index)].Record)]->MeasureDate);
+        AppendCsvField(out, trend.DateAt(step.Index));
         for (const double value : {step.Before, step.After, step.Change}) {
             out += ',';
             AppendCsvNumber(out, value);
         }
         out += ',';
-        if (std::isfinite(step.Bursts))
-            AppendCsvNumber(out, step.Bursts);
+        AppendCsvValue(out, step.Bursts);
         out += '\n';
     }
     return out;
@@ -43,23 +29,10 @@ std::string stepLines(const QString& fileName, const Zone& zone, const QString& 
 
 } // namespace
 
-int RunSteps(const QStringList& files)
+int RunSteps(const QStringList& files, const DetectionOptions& options)
 {
     WriteOut(header);
-    const QString separator = RegionalDateSeparator();
-    int exitCode = 0;
-    for (const QString& fileName : files) {
-        Zone zone;
-        try {
-            zone = std::move(LoadZoneFile(fileName).zone);
-        } catch (const KorvaneError& error) {
-            WriteError(fileName + QStringLiteral(": ") + error.message());
-            exitCode = 1;
-            continue;
-        }
-        for (const auto& record : zone.Records)
-            CalcResults(*record, zone.Constants);
-        WriteOut(stepLines(fileName, zone, separator));
-    }
-    return exitCode;
+    const bool allRead = ForEachZoneTrend(
+        files, options, [](const ZoneTrend& trend) { WriteOut(stepLines(trend)); });
+    return allRead ? 0 : 1;
 }

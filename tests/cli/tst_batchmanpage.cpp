@@ -70,6 +70,15 @@ private slots:
             matches(m_help, QStringLiteral("one line per step[^:]*:\\s*([a-z_,]+)"), 1).value(0);
         QTest::newRow("step columns")
             << matches(stepColumns, QStringLiteral("[a-z_]+")) << ".B %1\n";
+        const QString burstColumns =
+            matches(m_help, QStringLiteral("one line per burst[^:]*:\\s*([a-z_0-9,]+)"), 1)
+                .value(0);
+        QTest::newRow("burst columns")
+            << matches(burstColumns, QStringLiteral("[a-z_0-9]+")) << ".B %1\n";
+        const QString alarmColumns =
+            matches(m_help, QStringLiteral("per alarm[^:]*:\\s*([a-z_0-9,]+)"), 1).value(0);
+        QTest::newRow("alarm columns")
+            << matches(alarmColumns, QStringLiteral("[a-z_0-9]+")) << ".B %1\n";
         const QString nightColumns =
             matches(m_help, QStringLiteral("line per night[^:]*:\\s*([a-z_,]+)"), 1).value(0);
         QTest::newRow("night columns")

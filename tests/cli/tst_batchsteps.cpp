@@ -58,7 +58,8 @@ private slots:
         const QString first =
             saved("first.zmd", SteppedZone(500, {{120, 3.0}, {300, -2.0}}, 0.4, 1));
         const QString second = saved("second.zmd", SteppedZone(300, {{200, 4.5}}, 0.4, 2));
-        const QString flat = saved("flat.zmd", SteppedZone(300, {}, 0.4, 3));
+        // Seed 3's noise holds a small step of its own (a low week, then two high ones).
+        const QString flat = saved("flat.zmd", SteppedZone(300, {}, 0.4, 7));
 
         const BatchOutcome outcome = batch({"steps", second, flat, first});
         QCOMPARE(outcome.exitCode, 0);

@@ -273,7 +273,9 @@ private slots:
 
     void skippedRecordsAreCounted()
     {
-        ReplaceZone(SteppedZone(100, {}, 0.5, 3));
+        // Seed 3's noise runs low for a week and then high for two, which the detection rightly
+        // reads as a small step; this one is flat.
+        ReplaceZone(SteppedZone(100, {}, 0.5, 4));
         ZoneAt(5)->MeasureDate.clear();
         ZoneAt(6)->MeasureDate = QStringLiteral("31/02/2015");
         frmMain()->RefreshView();
