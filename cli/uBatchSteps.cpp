@@ -3,7 +3,6 @@
 #include "uBatchCsv.h"
 #include "uBatchOutput.h"
 
-#include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"
 #include "model/uCalc.h"
 #include "model/uErrors.h"
@@ -17,9 +16,9 @@ namespace {
 const char* const header = "file,date,before,after,change,bursts\n";
 
 // One line per step; a burst count without a real value is an empty field.
-std::string stepLines(const QString& fileName, const Zone& zone, const QString& separator)
+std::string stepLines(const QString& fileName, const Zone& zone)
 {
-    const TrendSeries series = BuildTrendSeries(zone, separator);
+    const TrendSeries series = BuildTrendSeries(zone);
     std::string fileField;
     AppendCsvField(fileField, fileName);
     std::string out;
@@ -46,7 +45,6 @@ std::string stepLines(const QString& fileName, const Zone& zone, const QString& 
 int RunSteps(const QStringList& files)
 {
     WriteOut(header);
-    const QString separator = RegionalDateSeparator();
     int exitCode = 0;
     for (const QString& fileName : files) {
         Zone zone;
@@ -59,7 +57,7 @@ int RunSteps(const QStringList& files)
         }
         for (const auto& record : zone.Records)
             CalcResults(*record, zone.Constants);
-        WriteOut(stepLines(fileName, zone, separator));
+        WriteOut(stepLines(fileName, zone));
     }
     return exitCode;
 }

@@ -151,7 +151,7 @@ void TfrmTrend::ZoneRefreshed(bool replaced)
 void TfrmTrend::fill(bool keepPeriod)
 {
     const Zone& zone = TheZone();
-    const TrendSeries series = BuildTrendSeries(zone, TDateFm::DateSeparator());
+    const TrendSeries series = BuildTrendSeries(zone);
     std::vector<Step> found = DetectSteps(series, zone.Constants);
     TrendData data = MakeTrendData(series, found);
     std::vector<TStepListModel::Row> rows;
