@@ -65,9 +65,16 @@ const char* const help =
     "                found in the data, in date order:\n"
     "                date,status,mnf,aznp,window_start,window_end,completeness,message\n"
     "                status is ok (added), excluded (the message says why) or exists (the\n"
-    "                zone has a record of that date); mnf in m3/h, aznp in m. Warnings go\n"
-    "                to standard error, and so does data that cannot be used, as\n"
-    "                \"FILE: line N: message\"; then nothing is saved.\n"
+    "                zone has a record of that date, read as steps reads it); mnf in m3/h,\n"
+    "                aznp in m. Warnings go to standard error, and so does data that\n"
+    "                cannot be used, as \"FILE: line N: message\"; then nothing is saved.\n"
+    "                Unless --dry-run, ZONE.zmd is locked from its reading to its saving\n"
+    "                (ZONE.zmd.lock beside it): another import, or the desktop program\n"
+    "                saving it, waits up to 5 seconds for the lock, then fails. Should\n"
+    "                another program change the file meanwhile all the same, nothing is\n"
+    "                saved. The lines are written before the zone is saved, so the exit\n"
+    "                status, not the lines, tells whether the zone was saved: with 1,\n"
+    "                nothing was.\n"
     "\n"
     "Options:\n"
     "  --jobs N             results: read and compute N files, or N parts of a large file,\n"
@@ -98,7 +105,8 @@ const char* const help =
     "  -h, --help           Shows this help.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file, record, range or logger data cannot be read\n"
-    "or used or a run fails, 2 on a usage error.\n";
+    "or used, a run fails or standard output cannot be written (import then saves nothing),\n"
+    "2 on a usage error.\n";
 
 constexpr int usageExit = 2;
 
@@ -353,7 +361,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("korvane-batch"));
     const int exitCode = dispatch(QCoreApplication::arguments());
     if (!FinishOutput()) {
-        WriteError(QStringLiteral("korvane-batch: standard output could not be written."));
+        ReportOutputFailure();
         return 1;
     }
     return exitCode;
