@@ -20,9 +20,11 @@
 #include "uMainGridModel.h"
 #include "uPrompts.h"
 #include "uUndoCommands.h"
+#include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +74,14 @@ QString stepCaption(const QString& verb, const QString& stepText)
     if (stepText.isEmpty())
         return verb;
     return verb + u' ' + QString(stepText).replace(u'&', QStringLiteral("&&"));
+}
+
+// The lock on `fileName`, with a busy cursor while another program holds it.
+FileLock lockWithBusyCursor(const QString& fileName)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    return FileLock(fileName);
 }
 
 } // namespace
@@ -374,6 +384,7 @@ void TfrmMain::StartNewZone()
     NewZone();
     m_history->clear();
     m_zoneFile.clear();
+    m_zoneFileRead = {};
     ShowReplacedZone();
 }
 
@@ -405,20 +416,25 @@ void TfrmMain::OpenZoneFile(const QString& fileName)
 {
     m_lastOpenName = fileName;
     // The zone on screen, and its history, are replaced only when the whole file has been read.
-    ReadZoneFile(fileName);
+    m_zoneFileRead = ReadZoneFile(fileName);
     m_history->clear();
     m_zoneFile = fileName;
     m_lastFolder = QFileInfo(fileName).absolutePath();
     ShowReplacedZone();
 }
 
-// True when the zone was written; false when the user cancelled the dialog.
+// True when the zone was written; false when the user cancelled the dialog or kept a file that
+// another program had changed. The file is locked while it is checked and written, as
+// korvane-batch locks it while it imports into it.
 bool TfrmMain::SaveCommand()
 {
     const QString fileName = PickSaveName();
     if (fileName.isEmpty())
         return false;
-    WriteZoneFile(fileName);
+    const FileLock lock = lockWithBusyCursor(fileName);
+    if (!MayReplace(fileName))
+        return false;
+    m_zoneFileRead = WriteZoneFile(fileName);
     m_zoneFile = fileName;
     m_lastFolder = QFileInfo(fileName).absolutePath();
     m_history->setClean();
@@ -438,6 +454,17 @@ QString TfrmMain::PickSaveName()
             return fileName;
         offered = fileName;
     }
+}
+
+// Whether the zone may be written over `fileName`: yes, unless it is the zone's own file and
+// another program has changed it since it was read or written here, and the user keeps that.
+// A file that has gone since leaves nothing to lose.
+bool TfrmMain::MayReplace(const QString& fileName)
+{
+    if (!sameFile(fileName, m_zoneFile) || !FingerprintOnDisk(fileName, true).exists ||
+        !FileChangedSince(fileName, m_zoneFileRead))
+        return true;
+    return Prompts::confirmReplaceChanged(this, fileName);
 }
 
 // The zone's own file; for a new zone its name with the extension, in the last folder used.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zonefile/uFileFingerprint.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -57,6 +59,7 @@ private:
     void OpenCommand();
     bool SaveCommand();
     QString PickSaveName();
+    bool MayReplace(const QString& fileName);
     QString SaveFileOffer() const;
     void UndoCommand();
     void RedoCommand();
@@ -102,6 +105,9 @@ private:
     QString m_lastOpenName;
     // The file the zone was last read from or written to; empty for a new zone.
     QString m_zoneFile;
+    // What that file was when it was read or written, to tell whether another program has
+    // changed it since.
+    FileFingerprint m_zoneFileRead;
     // The folder of the last file opened or saved.
     QString m_lastFolder;
 };
