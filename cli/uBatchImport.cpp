@@ -93,14 +93,21 @@ Zone existingZone(const QString& fileName, FileFingerprint& read)
     return Zone();
 }
 
-// Saves the zone with the nights added, unless another program has changed its file since it
-// was read.
-void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName,
-              const FileFingerprint& read)
+// Throws when another program, heedless of the lock, has changed the zone's file since it was
+// read.
+void checkUnchanged(const QString& fileName, const FileFingerprint& read)
 {
     if (FileChangedSince(fileName, read))
         throw FileError(QStringLiteral("\"%1\" was changed by another program since it was read")
                             .arg(QDir::toNativeSeparators(fileName)));
+}
+
+// Saves the zone with the nights added, unless another program has changed its file since it
+// was read: writing the lines may have taken long.
+void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName,
+              const FileFingerprint& read)
+{
+    checkUnchanged(fileName, read);
     ReplaceZone(std::move(zone));
     AppendNightRecords(TheZone(), nights, RegionalDateSeparator());
     WriteZoneFile(fileName);
@@ -144,6 +151,8 @@ int RunImport(const ImportArguments& arguments)
                                                 "has an AZNP");
         for (const QString& warning : imported.warnings)
             WriteError(QStringLiteral("warning: ") + warning);
+        if (save)
+            checkUnchanged(arguments.zoneFile, read);
         if (!writeNights(imported.nights)) {
             ReportOutputFailure();
             if (save)

@@ -63,20 +63,30 @@ int countOf(const QStringList& lines, const QString& status)
     }));
 }
 
-// korvane-batch with its standard output on a FIFO that the test reads only when it chooses.
-// Its lines are more than a pipe holds, so once they begin the run stops in the middle of
-// writing them, after the zone was locked and read and before it is saved, until the test reads
-// on: another program can then do what it likes meanwhile, at a known point of the run.
+// korvane-batch with its standard output (or its standard error) on a FIFO that the test reads
+// only when it chooses. What the run writes there is more than the FIFO holds, so once it
+// begins the run stops in the middle of writing it, after the zone was locked and read and
+// before it is saved, until the test reads on: another program can then do what it likes
+// meanwhile, at a known point of the run. Its warnings go to standard error before its lines go
+// to standard output.
 class HeldRun
 {
 public:
-    HeldRun(const QStringList& arguments, const QString& fifo)
+    enum Held { Lines, Warnings };
+
+    HeldRun(const QStringList& arguments, const QString& fifo, Held held = Lines) : m_held(held)
     {
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         // Opened for reading first, so that opening it for the run's output does not block.
         m_fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(m_fd >= 0);
-        m_process.setStandardOutputFile(fifo);
+        // As small as the system allows (a page), so that a few warnings fill it.
+        if (held == Warnings)
+            QVERIFY(fcntl(m_fd, F_SETPIPE_SZ, 4096) >= 4096);
+        if (held == Lines)
+            m_process.setStandardOutputFile(fifo);
+        else
+            m_process.setStandardErrorFile(fifo);
         m_process.start(Batch, arguments);
         QVERIFY(m_process.waitForStarted());
     }
@@ -90,8 +100,8 @@ public:
             ::close(m_fd);
     }
 
-    // Waits until the run has begun to write its lines, and reads a little of them.
-    bool waitForLines()
+    // Waits until the run has begun to write what is held, and reads a little of it.
+    bool waitUntilHeld()
     {
         pollfd ready{m_fd, POLLIN, 0};
         if (::poll(&ready, 1, 60000) != 1)
@@ -115,8 +125,10 @@ public:
         BatchOutcome outcome;
         outcome.exitCode =
             m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-        outcome.lines = QString::fromUtf8(m_output).split(u'\n', Qt::SkipEmptyParts);
-        outcome.error = QString::fromUtf8(m_process.readAllStandardError());
+        const QByteArray lines = m_held == Lines ? m_output : m_process.readAllStandardOutput();
+        outcome.lines = QString::fromUtf8(lines).split(u'\n', Qt::SkipEmptyParts);
+        outcome.error =
+            QString::fromUtf8(m_held == Warnings ? m_output : m_process.readAllStandardError());
         return outcome;
     }
 
@@ -136,6 +148,7 @@ private:
         }
     }
 
+    Held m_held;
     QProcess m_process;
     int m_fd = -1;
     QByteArray m_output;
@@ -179,7 +192,7 @@ private slots:
     {
         const int before = LoadZone(m_zone).RecordCount();
         HeldRun first(importArguments(m_zone, m_many), path("out.fifo"));
-        QVERIFY(first.waitForLines());
+        QVERIFY(first.waitUntilHeld());
         QProcess second;
         second.start(Batch, importArguments(m_zone, m_other));
         QVERIFY(!second.waitForFinished(300)); // waiting for the lock
@@ -200,7 +213,7 @@ private slots:
     {
         const int before = LoadZone(m_zone).RecordCount();
         HeldRun first(importArguments(m_zone, m_many), path("out.fifo"));
-        QVERIFY(first.waitForLines());
+        QVERIFY(first.waitUntilHeld());
         QElapsedTimer waited;
         waited.start();
         const BatchOutcome second = RunBatch(importArguments(m_zone, m_other));
@@ -219,7 +232,7 @@ private slots:
         const QByteArray before = contentOf(m_zone);
         {
             HeldRun killed(importArguments(m_zone, m_many), path("out.fifo"));
-            QVERIFY(killed.waitForLines());
+            QVERIFY(killed.waitUntilHeld());
             killed.process().kill();
             QVERIFY(killed.process().waitForFinished());
         }
@@ -234,7 +247,7 @@ private slots:
     void aZoneChangedMeanwhileIsNotOverwritten()
     {
         HeldRun run(importArguments(m_zone, m_many), path("out.fifo"));
-        QVERIFY(run.waitForLines());
+        QVERIFY(run.waitUntilHeld());
         Zone other = LoadZone(m_zone);
         other.Constants.ZoneName = QStringLiteral("Changed meanwhile");
         SaveZone(other, m_zone);
@@ -250,6 +263,39 @@ private slots:
                               QStringLiteral("nothing was saved: the nights marked ok are not "
                                              "in \"%1\"")
                                   .arg(m_zone)}));
+        QCOMPARE(contentOf(m_zone), changed);
+    }
+
+    // The change is seen before the lines are written: none is.
+    void aZoneChangedBeforeTheLinesGetsNone()
+    {
+        // A column name longer than the FIFO holds, in a unit other than the one chosen: the
+        // run stops in the middle of its warning.
+        const QByteArray inlet(6000, 'I');
+        QByteArray logger = loggerNights(QDate(2024, 3, 1), 3);
+        logger.replace("Inlet (l/s)", inlet + " (l/s)");
+        const QString loggerFile = path("long-column.csv");
+        writeFile(loggerFile, logger);
+        QStringList arguments = importArguments(m_zone, loggerFile);
+        arguments[4] = QString::fromLatin1(inlet);
+        arguments << "--flow-unit"
+                  << "m3/h";
+        HeldRun run(arguments, path("out.fifo"), HeldRun::Warnings);
+        QVERIFY(run.waitUntilHeld());
+        Zone other = LoadZone(m_zone);
+        other.Constants.ZoneName = QStringLiteral("Changed meanwhile");
+        SaveZone(other, m_zone);
+        const QByteArray changed = contentOf(m_zone);
+
+        const BatchOutcome outcome = run.finish();
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.lines, QStringList());
+        const QStringList errors = outcome.error.trimmed().split(u'\n');
+        QCOMPARE(errors.size(), 2);
+        QVERIFY(errors[0].startsWith("warning: "));
+        QCOMPARE(errors[1], QStringLiteral("\"%1\" was changed by another program since it was "
+                                           "read")
+                                .arg(m_zone));
         QCOMPARE(contentOf(m_zone), changed);
     }
 
