@@ -124,7 +124,9 @@ QByteArray ContentHash::of(QByteArrayView bytes)
 bool FileChangedSince(const QString& fileName, const FileFingerprint& known)
 {
     const FileFingerprint now = FingerprintOnDisk(fileName);
-    if (!now.sameOnDisk(known))
+    if (now.exists != known.exists || now.size != known.size)
         return true;
+    // The bytes decide, not the times: a change of permissions, a hard link that a backup makes
+    // or a touch moves them and loses nothing, and must not be taken for another program's edit.
     return now.exists && hashOfFile(fileName) != known.content;
 }

@@ -10,7 +10,9 @@
 // changed: a write, a truncation or a file renamed over it moves its status change time, which
 // no program can set back. The content part is what the caller knows of the bytes (a hash of
 // them for a zone data file, a save counter for a workbook); it catches a change made within
-// the same tick of the file system's clock, which the times cannot tell apart.
+// the same tick of the file system's clock, which the times cannot tell apart. The times also
+// move on changes that lose nothing (permissions, a hard link, a touch): where the bytes are
+// hashed, FileChangedSince lets the bytes decide.
 struct FileFingerprint
 {
     bool exists = false;
@@ -53,8 +55,9 @@ private:
     QByteArray m_pending; // the start of a block, until the block is whole
 };
 
-// Whether the file `fileName` differs from `known`, whose content part is a ContentHash of the
-// file's bytes. A file that is there now and was not, or the other way round, differs. The
-// bytes are read and hashed only when the file system's part is equal. Throws FileError when
-// the file cannot be looked at or read.
+// Whether the bytes of the file `fileName` differ from `known`, whose content part is a
+// ContentHash of the file's bytes. A file that is there now and was not, or the other way round,
+// differs; so does one of another size. Otherwise the bytes are read and hashed: a file whose
+// times or permissions alone have changed, or that was replaced by the same bytes, does not
+// differ. Throws FileError when the file cannot be looked at or read.
 bool FileChangedSince(const QString& fileName, const FileFingerprint& known);

@@ -118,6 +118,17 @@ private slots:
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
+    // Another program that changed only the file's permissions or times changed nothing.
+    void aFileWithItsBytesKeptIsSavedWithoutAsking()
+    {
+        openAndEdit();
+        std::this_thread::sleep_for(20ms); // past the tick of the file system's clock
+        QVERIFY(QFile::setPermissions(m_file, QFile::permissions(m_file) | QFile::ReadOther));
+        save();
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
+        QVERIFY(fileBytes(m_file).contains("Mine"));
+    }
+
     // A file gone since leaves nothing to lose.
     void aFileRemovedSinceIsSavedWithoutAsking()
     {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -202,15 +203,15 @@ private slots:
         FileFingerprint written;
         SaveZone(zone, m_zone, written);
         QVERIFY(!FileChangedSince(m_zone, written));
-        QVERIFY(FileChangedSince(m_zone, read)); // another file now, renamed over the old one
+        QVERIFY(FileChangedSince(m_zone, read)); // other bytes now (the writer's line ends)
         QCOMPARE(written.content, ContentHash::of(fileBytes(m_zone)));
         FileFingerprint again;
         LoadZone(m_zone, again);
         QCOMPARE(again, written);
     }
 
-    // Changed in place, by a program that keeps the size: the times move; and should the
-    // change fall within the tick of the clock that the times already show, the hash tells.
+    // Changed in place, by a program that keeps the size: the bytes tell, even should the
+    // times not have moved.
     void aChangeBehindTheBackIsSeen()
     {
         FileFingerprint read;
@@ -230,6 +231,45 @@ private slots:
         QVERIFY(FileChangedSince(m_zone, sameTimes));
         sameTimes.content = ContentHash::of(bytes);
         QVERIFY(!FileChangedSince(m_zone, sameTimes));
+    }
+
+    // What moves the file's times but keeps its bytes loses nothing: Save must not ask about
+    // it, nor an import refuse to save.
+    void aChangeOfTheTimesAloneIsNoChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("permissions") << "permissions";
+        QTest::newRow("a hard link, as a backup makes") << "hard link";
+        QTest::newRow("touched") << "touched";
+        QTest::newRow("the same bytes renamed over it") << "same bytes";
+    }
+    void aChangeOfTheTimesAloneIsNoChange()
+    {
+        QFETCH(QString, change);
+        FileFingerprint read;
+        LoadZone(m_zone, read);
+        std::this_thread::sleep_for(20ms); // past the tick of the file system's clock
+        if (change == "permissions") {
+            QVERIFY(QFile::setPermissions(m_zone, QFile::permissions(m_zone) | QFile::ReadOther));
+        } else if (change == "hard link") {
+            const QString link = m_dir.filePath(QStringLiteral("backup.zmd"));
+            QFile::remove(link);
+            QCOMPARE(
+                ::link(QFile::encodeName(m_zone).constData(), QFile::encodeName(link).constData()),
+                0);
+        } else if (change == "touched") {
+            QFile file(m_zone);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+        } else {
+            const QString copy = m_dir.filePath(QStringLiteral("copy.zmd"));
+            writeBytes(copy, fileBytes(m_zone));
+            QVERIFY(::rename(QFile::encodeName(copy).constData(),
+                             QFile::encodeName(m_zone).constData()) == 0);
+        }
+        QVERIFY(!FingerprintOnDisk(m_zone).sameOnDisk(read));
+        QVERIFY(!FileChangedSince(m_zone, read));
     }
 
     void aMissingFileIsNoError()
