@@ -104,19 +104,19 @@ LeakageDay filledDay(const LeakageDay& before, const LeakageDay& after, qint64 s
 
 // The records with a readable date and a night's leakage, in date order (records of one date in
 // their list order).
-std::vector<DatedRecord> datedRecords(const Zone& zone, QStringView separator, int& leftOut)
+std::vector<DatedRecord> datedRecords(const Zone& zone, int& leftOut)
 {
     std::vector<DatedRecord> dated;
     dated.reserve(zone.Records.size());
     leftOut = 0;
     for (const auto& record : zone.Records) {
-        QDate date;
         const std::optional<NightLeakage> night = NightLeakageOf(*record);
-        if (!night || !TryReadMeasureDate(record->MeasureDate, separator, date)) {
+        const std::optional<QDate> date = ReadMeasureDate(record->MeasureDate);
+        if (!night || !date) {
             ++leftOut;
             continue;
         }
-        dated.push_back({date, record.get(), *night});
+        dated.push_back({*date, record.get(), *night});
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const DatedRecord& a, const DatedRecord& b) { return a.date < b.date; });
@@ -220,11 +220,11 @@ double DailyLeakage(const NightLeakage& night, const NightDayFactors& factors)
 }
 
 LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
-                                 const ZoneSettings& settings, QStringView dateSeparator)
+                                 const ZoneSettings& settings)
 {
     LeakageSeries series;
     series.NdfHours = settings.nightDayFactor;
-    const std::vector<DatedRecord> dated = datedRecords(zone, dateSeparator, series.RecordsLeftOut);
+    const std::vector<DatedRecord> dated = datedRecords(zone, series.RecordsLeftOut);
     if (dated.empty())
         return series;
 
@@ -243,7 +243,8 @@ LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<DayPressure
         while (end < dated.size() && dated[end].date == dated[at].date)
             ++end;
         const DayPressureProfile* day = pressureOf[std::size_t(first.daysTo(dated[at].date))];
-        LeakageDay recorded = recordDay(dated, at, end, day, zone.Constants, settings.nightDayFactor);
+        LeakageDay recorded =
+            recordDay(dated, at, end, day, zone.Constants, settings.nightDayFactor);
         at = end;
         if (!std::isfinite(recorded.Volume) || !std::isfinite(recorded.RealLoss)) {
             series.RecordsLeftOut += recorded.Records; // too large for a double

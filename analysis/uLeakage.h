@@ -12,7 +12,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringView>
 
 #include <limits>
 #include <optional>
@@ -100,10 +99,10 @@ struct LeakageSeries
 };
 
 // The zone's leakage day by day. The records' results must be current (CalcResults); their dates
-// are read as day, month and year joined by `dateSeparator`. `pressures` holds the hourly means
+// are read as ReadMeasureDate reads them. `pressures` holds the hourly means
 // of any days, in any order; days without a record are passed over.
 LeakageSeries BuildLeakageSeries(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
-                                 const ZoneSettings& settings, QStringView dateSeparator);
+                                 const ZoneSettings& settings);
 
 // The volume (m³) a burst of `size` (m³/hr at the night's pressure) loses from the night of
 // `start` to the night of `end`, both included: size x NDFx of each of those days. A day outside

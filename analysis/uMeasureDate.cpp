@@ -5,10 +5,23 @@
 
 namespace {
 
-bool allDigits(QStringView text, qsizetype minLength, qsizetype maxLength)
+// The number of `text`, which must be `minLength` to `maxLength` ASCII digits.
+std::optional<int> numberOf(QStringView text, qsizetype minLength, qsizetype maxLength)
 {
-    return text.size() >= minLength && text.size() <= maxLength &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    if (text.size() < minLength || text.size() > maxLength)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+bool isSeparator(QChar c)
+{
+    return !c.isLetterOrNumber() && !c.isSpace();
 }
 
 } // namespace
@@ -28,29 +41,32 @@ QString RegionalDateSeparator()
     return QStringLiteral("/");
 }
 
-bool TryReadMeasureDate(QStringView text, QStringView separator, QDate& date)
+std::optional<QDate> ReadMeasureDate(QStringView text)
 {
     // Split by hand: this runs once per record, and a list of parts would be allocated each time.
-    if (separator.isEmpty())
-        separator = u"/";
     text = text.trimmed();
-    const qsizetype first = text.indexOf(separator);
-    if (first < 0)
-        return false;
-    const qsizetype monthStart = first + separator.size();
-    const qsizetype second = text.indexOf(separator, monthStart);
-    if (second < 0)
-        return false;
-    const qsizetype yearStart = second + separator.size();
-    if (text.indexOf(separator, yearStart) >= 0)
-        return false;
-    const QStringView day = text.first(first);
-    const QStringView month = text.sliced(monthStart, second - monthStart);
-    const QStringView year = text.sliced(yearStart);
-    if (!allDigits(day, 1, 2) || !allDigits(month, 1, 2) || !allDigits(year, 4, 4))
-        return false;
-    date = QDate(year.toInt(), month.toInt(), day.toInt());
-    return date.isValid();
+    const qsizetype first =
+        std::find_if(text.begin(), text.end(), [](QChar c) { return c < u'0' || c > u'9'; }) -
+        text.begin();
+    if (first >= text.size() || !isSeparator(text[first]))
+        return std::nullopt;
+    const QChar separator = text[first];
+    const qsizetype second = text.indexOf(separator, first + 1);
+    if (second < 0 || text.indexOf(separator, second + 1) >= 0)
+        return std::nullopt;
+    const QStringView head = text.first(first);
+    const QStringView middle = text.sliced(first + 1, second - first - 1);
+    const QStringView tail = text.sliced(second + 1);
+    const bool yearFirst = head.size() == 4;
+    const auto year = numberOf(yearFirst ? head : tail, 4, 4);
+    const auto month = numberOf(middle, 1, 2);
+    const auto day = numberOf(yearFirst ? tail : head, 1, 2);
+    if (!year || !month || !day)
+        return std::nullopt;
+    const QDate date(*year, *month, *day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 QString MeasureDateDisplayFormat(QString separator)

@@ -129,22 +129,22 @@ bool ExcessHasRealValue(const ZoneRec& record)
     return record.Gaps.ExcessNF == NoValue::None;
 }
 
-TrendSeries BuildTrendSeries(const Zone& zone, QStringView separator)
+TrendSeries BuildTrendSeries(const Zone& zone)
 {
     TrendSeries series;
     series.Points.reserve(zone.Records.size());
     for (std::size_t i = 0; i < zone.Records.size(); ++i) {
         const ZoneRec& record = *zone.Records[i];
-        QDate date;
+        std::optional<QDate> date;
         if (record.MeasureDate.isEmpty())
             ++series.Undated;
-        else if (!TryReadMeasureDate(record.MeasureDate, separator, date)) {
+        else if (!(date = ReadMeasureDate(record.MeasureDate))) {
             if (series.BadDates++ == 0)
                 series.FirstBadDate = record.MeasureDate;
         } else if (!ExcessHasRealValue(record))
             ++series.NoRealExcess;
         else
-            series.Points.push_back({int(i), date, record.MeasuredMinNF, record.ExpectNF,
+            series.Points.push_back({int(i), *date, record.MeasuredMinNF, record.ExpectNF,
                                      record.ExcessNF, record.AZNP});
     }
     const auto earlier = [](const TrendPoint& a, const TrendPoint& b) { return a.Date < b.Date; };

@@ -126,8 +126,8 @@ struct TrendAnalysis
 bool ExcessHasRealValue(const ZoneRec& record);
 
 // The zone's dated records in date order, with the results stored by the last calculation.
-// Dates are read with `separator`, as the chart reads them.
-TrendSeries BuildTrendSeries(const Zone& zone, QStringView separator);
+// Dates are read by ReadMeasureDate, as the chart reads them.
+TrendSeries BuildTrendSeries(const Zone& zone);
 
 // The robust noise level of `values`: the median absolute difference of neighbouring values
 // over MedianDifferencePerSigma, which a few steps do not inflate. When more than half of the

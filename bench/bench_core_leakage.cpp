@@ -23,7 +23,7 @@ int main()
         21, [] {},
         [&] {
             const LeakageSeries series =
-                BuildLeakageSeries(data.zone, data.pressures, settings, u"/");
+                BuildLeakageSeries(data.zone, data.pressures, settings);
             const std::vector<LeakageTotal> months =
                 LeakageTotals(series, LeakagePeriod::Month, settings);
             const std::vector<LeakageTotal> years =

@@ -31,13 +31,13 @@ void report(const char* what, int runs, const std::function<void()>& work)
 
 void benchZone(const char* title, const Zone& zone, std::size_t planted, int runs)
 {
-    const TrendSeries series = BuildTrendSeries(zone, u"/");
+    const TrendSeries series = BuildTrendSeries(zone);
     const std::vector<Step> steps = DetectSteps(series, zone.Constants);
     std::printf("%s: %zu records, %zu steps planted, %zu found\n", title, series.Points.size(),
                 planted, steps.size());
     report("detection on the series", runs, [&] { DetectSteps(series, zone.Constants); });
     report("from the records to the steps", runs,
-           [&] { DetectSteps(BuildTrendSeries(zone, u"/"), zone.Constants); });
+           [&] { DetectSteps(BuildTrendSeries(zone), zone.Constants); });
 }
 
 } // namespace

@@ -86,12 +86,19 @@ int main(int argc, char** argv)
             bestTime(rounds, [&] { return bareReadLinesIntoBuffer(fileName); });
         const double read =
             bestTime(rounds, [&] { return std::make_unique<Zone>(LoadZone(fileName)); });
+        FileFingerprint fingerprint;
+        const double readKnown = bestTime(
+            rounds, [&] { return std::make_unique<Zone>(LoadZone(fileName, fingerprint)); });
+        const double check =
+            bestTime(rounds, [&] { return FileChangedSince(fileName, fingerprint); });
 
         std::printf("zone data file: %d records, %.1f MB, best of %d rounds\n", records, megabytes,
                     rounds);
         report("write (SaveZone, committed to disk)", write, megabytes);
         report("write, formatting only (no file)", format, megabytes);
         report("read (LoadZone, parsing included)", read, megabytes);
+        report("read with its fingerprint (as Open)", readKnown, megabytes);
+        report("change check before a save (re-read)", check, megabytes);
         report("bare QFile::readLine() loop", bare, megabytes);
         report("bare QFile::readLine(buffer) loop", bareBuffer, megabytes);
         std::printf("  read / bare readLine()                   %8.2f  (target <= 3)\n",

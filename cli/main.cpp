@@ -80,7 +80,10 @@ const char* const help =
     "                with the season and the weekly pattern taken out; bursts is the change in\n"
     "                equivalent service pipe bursts at the mean AZNP of the first 7 records\n"
     "                of the new level, empty when it has no real value. Dates are read as\n"
-    "                day, month and four-digit year joined by the regional date separator.\n"
+    "                day, month and four-digit year, or four-digit year, month and day,\n"
+    "                joined by one separator such as / . or - used twice (2/3/2024,\n"
+    "                02.03.2024 and 2024-03-02 are all 2 March), whatever the regional\n"
+    "                settings.\n"
     "                Standard error says, per file, how many records were left out and why\n"
     "                (no date, a date that does not read, no real excess). An unreadable\n"
     "                file is reported as for results.\n"
@@ -106,9 +109,16 @@ const char* const help =
     "                found in the data, in date order:\n"
     "                date,status,mnf,aznp,window_start,window_end,completeness,message\n"
     "                status is ok (added), excluded (the message says why) or exists (the\n"
-    "                zone has a record of that date); mnf in m3/h, aznp in m. Warnings go\n"
-    "                to standard error, and so does data that cannot be used, as\n"
-    "                \"FILE: line N: message\"; then nothing is saved.\n"
+    "                zone has a record of that date, read as steps reads it); mnf in m3/h,\n"
+    "                aznp in m. Warnings go to standard error, and so does data that\n"
+    "                cannot be used, as \"FILE: line N: message\"; then nothing is saved.\n"
+    "                Unless --dry-run, ZONE.zmd is locked from its reading to its saving\n"
+    "                (ZONE.zmd.lock beside it): another import, or the desktop program\n"
+    "                saving it, waits up to 5 seconds for the lock, then fails. Should\n"
+    "                another program change the file meanwhile all the same, nothing is\n"
+    "                saved. The lines are written before the zone is saved, so the exit\n"
+    "                status, not the lines, tells whether the zone was saved: with 1,\n"
+    "                nothing was.\n"
     "  leakage       The leakage of each file's dated records as a volume, one line per\n"
     "                year (the default) or month of each file:\n"
     "                file,period,days_measured,days_estimated,days_filled,volume_m3,\n"
@@ -179,8 +189,8 @@ const char* const help =
     "  -h, --help           Shows this help.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file, record, range or logger data cannot be read\n"
-    "or used, a run fails or a check finds a problem, 2 on a usage error, 3 when alarm lists a\n"
-    "burst.\n";
+    "or used, a run fails, a check finds a problem or standard output cannot be written (import\n"
+    "then saves nothing), 2 on a usage error, 3 when alarm lists a burst.\n";
 
 constexpr int usageExit = 2;
 
@@ -637,7 +647,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("korvane-batch"));
     const int exitCode = dispatch(QCoreApplication::arguments());
     if (!FinishOutput()) {
-        WriteError(QStringLiteral("korvane-batch: standard output could not be written."));
+        ReportOutputFailure();
         return 1;
     }
     return exitCode;

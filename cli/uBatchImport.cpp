@@ -6,10 +6,11 @@
 #include "logger/uLoggerErrors.h"
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
+#include "zonefile/uFileFingerprint.h"
+#include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -60,12 +61,14 @@ std::string nightLine(const NightResult& night)
     return line;
 }
 
-void writeNights(const std::vector<NightResult>& nights)
+// Writes the lines and flushes them: false when standard output failed.
+bool writeNights(const std::vector<NightResult>& nights)
 {
     std::string out = ImportHeader;
     for (const NightResult& night : nights)
         out += nightLine(night);
     WriteOut(out);
+    return FinishOutput();
 }
 
 bool choosesPressure(const std::vector<ChannelChoice>& channels)
@@ -76,33 +79,58 @@ bool choosesPressure(const std::vector<ChannelChoice>& channels)
 }
 
 // The zone to add to: the file's, or a new zone without records when there is no file yet.
-Zone existingZone(const QString& fileName, bool& exists)
+// `read` tells what the file was.
+Zone existingZone(const QString& fileName, FileFingerprint& read)
 {
-    exists = QFileInfo::exists(fileName);
-    if (exists) {
-        try {
-            return LoadZone(fileName);
-        } catch (const KorvaneError& error) {
-            throw FileError(QDir::toNativeSeparators(fileName) + QStringLiteral(": ") +
-                            error.message());
-        }
+    try {
+        read = FingerprintOnDisk(fileName);
+        if (read.exists)
+            return LoadZone(fileName, read);
+    } catch (const KorvaneError& error) {
+        throw FileError(QDir::toNativeSeparators(fileName) + QStringLiteral(": ") +
+                        error.message());
     }
     return Zone();
 }
 
-void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName)
+// Throws when another program, heedless of the lock, has changed the zone's file since it was
+// read.
+void checkUnchanged(const QString& fileName, const FileFingerprint& read)
 {
+    if (FileChangedSince(fileName, read))
+        throw FileError(QStringLiteral("\"%1\" was changed by another program since it was read")
+                            .arg(QDir::toNativeSeparators(fileName)));
+}
+
+// Saves the zone with the nights added, unless another program has changed its file since it
+// was read: writing the lines may have taken long.
+void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName,
+              const FileFingerprint& read)
+{
+    checkUnchanged(fileName, read);
     AppendNightRecords(zone, nights, RegionalDateSeparator());
     WriteZoneFile(zone, fileName);
 }
 
+QString nothingSaved(const QString& fileName)
+{
+    return QStringLiteral("nothing was saved: the nights marked ok are not in \"%1\"")
+        .arg(QDir::toNativeSeparators(fileName));
+}
+
 } // namespace
 
+// In this order: the lock and every check; the lines, written and flushed; then the save. The
+// lines are out before the zone is saved, so a failure of either leaves no saved night that
+// the lines did not show, and the exit status tells whether the zone was saved.
 int RunImport(const ImportArguments& arguments)
 {
     try {
-        bool exists = false;
-        Zone zone = existingZone(arguments.zoneFile, exists);
+        std::optional<FileLock> lock;
+        if (!arguments.dryRun)
+            lock.emplace(arguments.zoneFile);
+        FileFingerprint read;
+        Zone zone = existingZone(arguments.zoneFile, read);
 
         LoggerImportRequest request;
         for (const QString& file : arguments.loggerFiles)
@@ -115,15 +143,30 @@ int RunImport(const ImportArguments& arguments)
         const bool anyNew =
             std::any_of(imported.nights.begin(), imported.nights.end(),
                         [](const NightResult& night) { return night.status == NightStatus::Ok; });
-        if (!arguments.dryRun && (anyNew || !exists))
-            saveZone(std::move(zone), imported.nights, arguments.zoneFile);
+        const bool save = !arguments.dryRun && (anyNew || !read.exists);
 
         if (!choosesPressure(arguments.channels) && !arguments.options.defaultAznp)
             imported.warnings << QStringLiteral("no --pressure column and no --aznp: no night "
                                                 "has an AZNP");
         for (const QString& warning : imported.warnings)
             WriteError(QStringLiteral("warning: ") + warning);
-        writeNights(imported.nights);
+        if (save)
+            checkUnchanged(arguments.zoneFile, read);
+        if (!writeNights(imported.nights)) {
+            ReportOutputFailure();
+            if (save)
+                WriteError(nothingSaved(arguments.zoneFile));
+            return 1;
+        }
+        if (save) {
+            try {
+                saveZone(std::move(zone), imported.nights, arguments.zoneFile, read);
+            } catch (const KorvaneError& error) {
+                WriteError(error.message());
+                WriteError(nothingSaved(arguments.zoneFile));
+                return 1;
+            }
+        }
         return 0;
     } catch (const KorvaneError& error) {
         WriteError(error.message());

@@ -24,3 +24,11 @@ bool FinishOutput()
 {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
+
+void ReportOutputFailure()
+{
+    static bool reported = false;
+    if (!reported)
+        WriteError(QStringLiteral("korvane-batch: standard output could not be written."));
+    reported = true;
+}

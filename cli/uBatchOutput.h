@@ -10,3 +10,6 @@ void WriteOut(const char* text);
 void WriteError(const QString& line);
 // Flushes standard output; false when something could not be written.
 bool FinishOutput();
+// Says on standard error that standard output could not be written, once however often it is
+// called.
+void ReportOutputFailure();

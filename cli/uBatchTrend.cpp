@@ -26,7 +26,6 @@ std::string ZoneTrend::FileField() const
 bool ForEachZoneTrend(const QStringList& files, const DetectionOptions& options,
                       const std::function<void(const ZoneTrend&)>& use)
 {
-    const QString separator = RegionalDateSeparator();
     bool allRead = true;
     for (const QString& fileName : files) {
         ZoneTrend trend;
@@ -40,7 +39,7 @@ bool ForEachZoneTrend(const QStringList& files, const DetectionOptions& options,
         }
         for (const auto& record : trend.Contents.Records)
             CalcResults(*record, trend.Contents.Constants);
-        trend.Series = BuildTrendSeries(trend.Contents, separator);
+        trend.Series = BuildTrendSeries(trend.Contents);
         const int leftOut =
             trend.Series.Undated + trend.Series.BadDates + trend.Series.NoRealExcess;
         if (leftOut > 0)

@@ -47,7 +47,7 @@ void checkLeakage(const Zone& zone, const std::vector<DayPressureProfile>& press
     ZoneSettings settings;
     settings.unitCost = 1.5;
     settings.privatePipeKm = 2;
-    const LeakageSeries series = BuildLeakageSeries(zone, pressures, settings, u"/");
+    const LeakageSeries series = BuildLeakageSeries(zone, pressures, settings);
     int records = 0;
     for (std::size_t i = 0; i < series.Days.size(); ++i) {
         const LeakageDay& day = series.Days[i];

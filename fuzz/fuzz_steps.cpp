@@ -22,9 +22,9 @@ namespace {
     std::abort();
 }
 
-void checkSteps(const Zone& zone, QStringView separator)
+void checkSteps(const Zone& zone)
 {
-    const TrendSeries series = BuildTrendSeries(zone, separator);
+    const TrendSeries series = BuildTrendSeries(zone);
     const int n = int(series.Points.size());
     if (n + series.Undated + series.BadDates + series.NoRealExcess != zone.RecordCount())
         fail("records were lost or counted twice");
@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& record : zone.Records)
         CalcResults(*record, zone.Constants);
-    checkSteps(zone, u"/");
-    checkSteps(zone, u".");
+    checkSteps(zone);
     return 0;
 }

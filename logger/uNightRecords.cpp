@@ -1,43 +1,16 @@
 #include "logger/uNightRecords.h"
 
+#include "analysis/uMeasureDate.h"
 #include "model/uGlobals.h"
 
 #include <QSet>
 #include <iterator>
 
-namespace {
-
-std::optional<int> digitsAt(const QString& text, int position, int length)
-{
-    int value = 0;
-    for (int i = position; i < position + length; ++i) {
-        if (i >= text.size() || !text[i].isDigit() || text[i].unicode() > 0x7f)
-            return std::nullopt;
-        value = value * 10 + text[i].digitValue();
-    }
-    return value;
-}
-
-} // namespace
-
-std::optional<QDate> MeasureDateValue(const QString& text)
-{
-    if (text.size() != 10)
-        return std::nullopt;
-    const auto day = digitsAt(text, 0, 2);
-    const auto month = digitsAt(text, 3, 2);
-    const auto year = digitsAt(text, 6, 4);
-    if (!day || !month || !year)
-        return std::nullopt;
-    const QDate date(*year, *month, *day);
-    return date.isValid() ? std::optional(date) : std::nullopt;
-}
-
 void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights)
 {
     QSet<qint64> dates;
     for (const auto& record : zone.Records) {
-        if (const auto date = MeasureDateValue(record->MeasureDate))
+        if (const auto date = ReadMeasureDate(record->MeasureDate))
             dates.insert(date->toJulianDay());
     }
     for (NightResult& night : nights) {

@@ -14,8 +14,7 @@ struct Zone;
 struct ZoneRec;
 
 // Marks as Exists every night whose date already has a record in `zone`. A record's date is
-// read as the date picker writes it, day, month and year at characters 1-2, 4-5 and 7-10,
-// whatever the separators.
+// read by ReadMeasureDate, as the trend and the chart read it.
 void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights);
 
 // Appends a record for each Ok night, in the order given, after the zone's records, and
@@ -34,6 +33,3 @@ std::vector<std::unique_ptr<ZoneRec>> MakeNightRecords(const Zone& zone,
 
 // "logger 02:45-03:44": where the record came from and the window of its minimum.
 QString LoggerNightReference(const NightResult& night);
-
-// The date of a record's date text, when it is in the date picker's form.
-std::optional<QDate> MeasureDateValue(const QString& text);

@@ -393,17 +393,12 @@ void TfrmGraph::EscapeStep()
     CloseBtn->click();
 }
 
-bool TfrmGraph::TryReadMeasureDate(const QString& text, const QString& separator, QDate& date)
+QDate TfrmGraph::ReadMeasureDate(const QString& text)
 {
-    return ::TryReadMeasureDate(text, separator, date);
-}
-
-QDate TfrmGraph::ReadMeasureDate(const QString& text, const QString& separator)
-{
-    QDate date;
-    if (!TryReadMeasureDate(text, separator, date))
+    const std::optional<QDate> date = ::ReadMeasureDate(text);
+    if (!date)
         throw ConversionError(QStringLiteral("''%1'' is not a valid date").arg(text));
-    return date;
+    return *date;
 }
 
 void TfrmGraph::FormShow()
@@ -417,11 +412,12 @@ void TfrmGraph::FormShow()
         if (record->MeasureDate.isEmpty())
             continue;
         const ResultGaps& gaps = record->Gaps;
-        QDate date;
-        if (!TryReadMeasureDate(record->MeasureDate, separator, date)) {
+        const std::optional<QDate> read = ::ReadMeasureDate(record->MeasureDate);
+        if (!read) {
             unreadable = record.get();
             break;
         }
+        const QDate date = *read;
         const Point point{date,
                           Midnight(date).toMSecsSinceEpoch(),
                           Plotted(record->ExcessNF + record->CalcBackLoss + record->NormNightUse,
@@ -440,7 +436,7 @@ void TfrmGraph::FormShow()
     showPage();
     // The window still opens, with the records before the unreadable one.
     if (unreadable)
-        ReadMeasureDate(unreadable->MeasureDate, separator);
+        ReadMeasureDate(unreadable->MeasureDate);
 }
 
 int TfrmGraph::PageCount() const

@@ -28,11 +28,9 @@ public:
 
     static constexpr int PointsPerPage = 10;
 
-    // Reads a measurement date: day and month of one or two digits and a four-digit year, in
-    // that order, joined by `separator` ("/" when empty); blanks around the text are ignored.
-    static bool TryReadMeasureDate(const QString& text, const QString& separator, QDate& date);
-    // The same; throws ConversionError "''text'' is not a valid date" for any other text.
-    static QDate ReadMeasureDate(const QString& text, const QString& separator);
+    // Reads a measurement date as ReadMeasureDate does; throws ConversionError
+    // "''text'' is not a valid date" for a text that it does not read.
+    static QDate ReadMeasureDate(const QString& text);
 
     void FormShow();
     void PrevBtnClick();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zonefile/uFileFingerprint.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -100,6 +102,7 @@ private:
     // fmMainPrompts.cpp: the questions the commands ask.
     bool SaveChangesFirst();
     QString PickSaveName();
+    bool MayReplace(const QString& fileName);
     QString SaveFileOffer() const;
 
     // fmMainGrid.cpp: the measurement grid and what it shows.
@@ -141,6 +144,9 @@ private:
     bool m_undoing = false;
     // The open dialog offers the name last picked in it.
     QString m_lastOpenName;
+    // What the zone's file was when it was read or written here, to tell whether another
+    // program has changed it since.
+    FileFingerprint m_zoneFileRead;
     // The folder of the last file opened or saved.
     QString m_lastFolder;
 

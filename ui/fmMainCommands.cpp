@@ -18,10 +18,13 @@
 #include "ui/uUndoCommands.h"
 #include "ui/uWindowBase.h"
 #include "ui/uZoneHistory.h"
+#include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -36,6 +39,14 @@ QString stepCaption(const QString& verb, const QString& stepText)
     if (stepText.isEmpty())
         return verb;
     return verb + u' ' + QString(stepText).replace(u'&', QStringLiteral("&&"));
+}
+
+// The lock on `fileName`, with a busy cursor while another program holds it.
+FileLock lockWithBusyCursor(const QString& fileName)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    return FileLock(fileName);
 }
 
 } // namespace
@@ -108,6 +119,7 @@ void TfrmMain::NewCommand()
 void TfrmMain::StartNewZone()
 {
     m_history->clear();
+    m_zoneFileRead = {};
     m_document->NewZone();
 }
 
@@ -125,19 +137,28 @@ void TfrmMain::OpenZoneFile(const QString& fileName)
 {
     m_lastOpenName = fileName;
     // The zone on screen, and its history, are replaced only when the whole file has been read.
-    Zone zone = LoadZone(fileName);
+    FileFingerprint read;
+    Zone zone = LoadZone(fileName, read);
     m_history->clear();
+    m_zoneFileRead = read;
     m_document->ReplaceZone(std::move(zone), fileName);
     m_lastFolder = QFileInfo(fileName).absolutePath();
 }
 
-// True when the zone was written; false when the user cancelled the dialog.
+// True when the zone was written; false when the user cancelled the dialog or kept a file that
+// another program had changed. The file is locked while it is checked and written, as
+// korvane-batch locks it while it imports into it.
 bool TfrmMain::SaveCommand()
 {
     const QString fileName = PickSaveName();
     if (fileName.isEmpty())
         return false;
-    SaveZone(m_document->TheZone(), fileName);
+    const FileLock lock = lockWithBusyCursor(fileName);
+    if (!MayReplace(fileName))
+        return false;
+    FileFingerprint written;
+    SaveZone(m_document->TheZone(), fileName, written);
+    m_zoneFileRead = written;
     m_document->SavedAs(fileName);
     m_lastFolder = QFileInfo(fileName).absolutePath();
     m_history->setClean();

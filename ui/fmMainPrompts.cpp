@@ -3,6 +3,7 @@
 #include "model/uZoneDocument.h"
 #include "ui/fmMain.h"
 #include "ui/uPrompts.h"
+#include "zonefile/uFileFingerprint.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +65,17 @@ QString TfrmMain::PickSaveName()
             return fileName;
         offered = fileName;
     }
+}
+
+// Whether the zone may be written over `fileName`: yes, unless it is the zone's own file and
+// another program has changed it since it was read or written here, and the user keeps that.
+// A file that has gone since leaves nothing to lose.
+bool TfrmMain::MayReplace(const QString& fileName)
+{
+    if (!sameFile(fileName, m_document->FileName()) || !FingerprintOnDisk(fileName, true).exists ||
+        !FileChangedSince(fileName, m_zoneFileRead))
+        return true;
+    return Prompts::confirmReplaceChanged(this, fileName);
 }
 
 // The zone's own file; for a new zone its name with the extension, in the last folder used.

@@ -140,7 +140,7 @@ void TfrmTrend::ZoneChanged(const ZoneChange& change)
 void TfrmTrend::fill(bool keepPeriod)
 {
     const Zone& zone = m_document.TheZone();
-    const TrendSeries series = BuildTrendSeries(zone, TDateFm::DateSeparator());
+    const TrendSeries series = BuildTrendSeries(zone);
     std::vector<Step> found = DetectSteps(series, zone.Constants);
     TrendData data = MakeTrendData(series, found);
     std::vector<TStepListModel::Row> rows;

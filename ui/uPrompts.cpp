@@ -165,6 +165,19 @@ bool Prompts::confirmReplace(QWidget* parent, const QString& fileName)
                QMessageBox::No) == QMessageBox::Yes;
 }
 
+QString Prompts::replaceChangedText(const QString& fileName)
+{
+    return QStringLiteral("%1 was changed by another program since it was opened. Replace it?")
+        .arg(QFileInfo(fileName).fileName());
+}
+
+bool Prompts::confirmReplaceChanged(QWidget* parent, const QString& fileName)
+{
+    return ask(parent, QMessageBox::Warning, applicationTitle(), replaceChangedText(fileName),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+               QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::unique_ptr<QMessageBox> Prompts::createBox(QMessageBox::Icon icon, const QString& title,
                                                 const QString& text,
                                                 QMessageBox::StandardButtons buttons,

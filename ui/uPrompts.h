@@ -29,6 +29,11 @@ public:
     static bool confirmReplace(QWidget* parent, const QString& fileName);
     // The text of that question.
     static QString replaceText(const QString& fileName);
+    // Save's question when another program has changed the zone's own file since it was opened
+    // or saved: warning icon, Yes and No (the default). True for Yes.
+    static bool confirmReplaceChanged(QWidget* parent, const QString& fileName);
+    // The text of that question.
+    static QString replaceChangedText(const QString& fileName);
 
     // A message box as every prompt shows it, its icon named for screen readers.
     static std::unique_ptr<QMessageBox> createBox(QMessageBox::Icon icon, const QString& title,

@@ -1,6 +1,7 @@
 #include "zonefile/uZoneFile.h"
 
 #include "model/uGlobals.h"
+#include "zonefile/uFileFingerprint.h"
 #include "zonefile/uMappedFile.h"
 #include "zonefile/uZoneFileReader.h"
 #include "zonefile/uZoneFileText.h"
@@ -114,9 +115,11 @@ Zone ParseZone(QByteArrayView content, const QString& fileName)
     return ZoneFileParser(content, fileName).parse();
 }
 
-void ReadZoneFile(Zone& zone, const QString& fileName)
+FileFingerprint ReadZoneFile(Zone& zone, const QString& fileName)
 {
-    zone = LoadZone(fileName);
+    FileFingerprint read;
+    zone = LoadZone(fileName, read);
+    return read;
 }
 
 Zone LoadZone(const QString& fileName)
@@ -125,6 +128,21 @@ Zone LoadZone(const QString& fileName)
         QFile file(fileName);
         openForReading(file, fileName);
         return ParseZone(wholeContent(file, fileName), fileName);
+    });
+}
+
+Zone LoadZone(const QString& fileName, FileFingerprint& read)
+{
+    return withinMemory(fileName, [&] {
+        QFile file(fileName);
+        openForReading(file, fileName);
+        // Taken before the reading: a change made meanwhile moves the file's times past it.
+        FileFingerprint fingerprint = FingerprintOnDisk(file.handle(), fileName);
+        const QByteArray content = wholeContent(file, fileName);
+        fingerprint.content = ContentHash::of(content);
+        Zone zone = ParseZone(content, fileName);
+        read = fingerprint;
+        return zone;
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zonefile/uFileFingerprint.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -22,13 +24,14 @@ struct ZoneRec;
 
 // Writes `zone` to `fileName`, replacing the file only once every line is written. On success
 // ZoneSaved becomes true; on failure the old file stays whole and a FileError names the file and
-// the system's message.
-void WriteZoneFile(Zone& zone, const QString& fileName);
+// the system's message. Returns what was written (see SaveZone). A path that is a link loop is
+// refused with the system's message.
+FileFingerprint WriteZoneFile(Zone& zone, const QString& fileName);
 
 // Reads `fileName` into a new zone and, on success, puts it in place of `zone` (CurrentZone =
 // FirstZone, ZoneSaved = true). On failure `zone` is untouched and the error (FileError,
-// ConversionError) names the file.
-void ReadZoneFile(Zone& zone, const QString& fileName);
+// ConversionError) names the file. Returns what was read (see LoadZone).
+FileFingerprint ReadZoneFile(Zone& zone, const QString& fileName);
 
 // The same without touching a zone in place, for tools that hold many zones. Anything but a
 // regular file (or a link to one) is refused before it is read, and so is a file that is
@@ -36,6 +39,12 @@ void ReadZoneFile(Zone& zone, const QString& fileName);
 // too.
 Zone LoadZone(const QString& fileName);
 void SaveZone(const Zone& zone, const QString& fileName);
+
+// The same, telling what was read or written: the file's fingerprint, with a ContentHash of its
+// bytes as the content part, for FileChangedSince (uFileFingerprint.h) to tell later whether
+// another program has changed the file since.
+Zone LoadZone(const QString& fileName, FileFingerprint& read);
+void SaveZone(const Zone& zone, const QString& fileName, FileFingerprint& written);
 
 // The zone held in `content`, the bytes of a zone data file. `fileName` only names the file
 // in error messages. Throws ConversionError for an integer value that does not convert, and

@@ -3,6 +3,7 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "zonefile/uFileFingerprint.h"
 #include "zonefile/uZoneFileText.h"
 
 #include <QFile>
@@ -220,14 +221,24 @@ QByteArray ZoneFileContent(const Zone& zone)
     return content;
 }
 
-void WriteZoneFile(Zone& zone, const QString& fileName)
+FileFingerprint WriteZoneFile(Zone& zone, const QString& fileName)
 {
-    SaveZone(zone, fileName);
+    FileFingerprint written;
+    SaveZone(zone, fileName, written);
     zone.ZoneSaved = true;
+    return written;
 }
 
 void SaveZone(const Zone& zone, const QString& fileName)
 {
+    FileFingerprint written;
+    SaveZone(zone, fileName, written);
+}
+
+void SaveZone(const Zone& zone, const QString& fileName, FileFingerprint& written)
+{
+    // QSaveFile would give up following a link loop and replace the link itself.
+    FingerprintOnDisk(fileName, true);
     // QSaveFile writes a new file beside the old one and renames it over the old one only
     // once every byte is written and synced; on any failure, including an exception thrown
     // on the way, it discards the new file and the old one stays whole.
@@ -235,13 +246,19 @@ void SaveZone(const Zone& zone, const QString& fileName)
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         failSaveStart(fileName, errno, file);
+    ContentHash hash;
     WriteZone(zone, [&](QByteArrayView bytes) {
         errno = 0;
         // A short write is no error to QFileDevice: check the count.
         if (file.write(bytes.data(), bytes.size()) != bytes.size())
             failFileOperation(fileName, errno, true, file.errorString());
+        hash.add(bytes);
     });
     errno = 0;
     if (!file.commit())
         failFileOperation(fileName, errno, true, file.errorString());
+    // Should another program replace the file at once, its times go with this hash, which
+    // then tells the change.
+    written = FingerprintOnDisk(fileName, true);
+    written.content = hash.result();
 }

@@ -12,8 +12,6 @@ class TestLeakage : public QObject
 {
     Q_OBJECT
 
-    static const QString separator;
-
     static Zone zoneOf(std::unique_ptr<ZoneRec> first, std::unique_ptr<ZoneRec> second = nullptr,
                        std::unique_ptr<ZoneRec> third = nullptr)
     {
@@ -50,7 +48,7 @@ private slots:
         const QDate date(2024, 5, 14);
         const Zone zone = zoneOf(WorkedLeakageRecord(dayText(date)));
         const LeakageSeries series =
-            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, ZoneSettings{}, separator);
+            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, ZoneSettings{});
         QCOMPARE(series.Days.size(), std::size_t(1));
         QCOMPARE(series.RecordsLeftOut, 0);
         const LeakageDay& day = series.Days.front();
@@ -116,7 +114,7 @@ private slots:
         undated->MeasureDate = QStringLiteral("sometime");
         const Zone zone =
             zoneOf(recordOn(QDate(2024, 1, 1)), std::move(broken), std::move(undated));
-        const LeakageSeries series = BuildLeakageSeries(zone, {}, ZoneSettings{}, separator);
+        const LeakageSeries series = BuildLeakageSeries(zone, {}, ZoneSettings{});
         QCOMPARE(series.RecordsLeftOut, 2);
         QCOMPARE(series.Days.size(), std::size_t(1));
     }
@@ -166,8 +164,8 @@ private slots:
         const Zone zone = zoneOf(recordOn(date));
         ZoneSettings settings;
         settings.nightDayFactor = 20;
-        const LeakageSeries series = BuildLeakageSeries(
-            zone, {FlatPressureDay(date, hours, 50, missing)}, settings, separator);
+        const LeakageSeries series =
+            BuildLeakageSeries(zone, {FlatPressureDay(date, hours, 50, missing)}, settings);
         const LeakageDay& day = series.Days.front();
         QCOMPARE(day.Kind, measured ? LeakageDayKind::Measured : LeakageDayKind::Estimated);
         // Hours without readings count at the mean of the others: all at the AZNP here.
@@ -191,7 +189,7 @@ private slots:
                 day.means[std::size_t(i)] = hour >= 10 && hour < 16 ? 32.0 : 50.0;
             }
             const Zone zone = zoneOf(recordOn(date));
-            const LeakageSeries series = BuildLeakageSeries(zone, {day}, ZoneSettings{}, separator);
+            const LeakageSeries series = BuildLeakageSeries(zone, {day}, ZoneSettings{});
             // 6 hours at a ratio of 0.64 (powers 0.512 and 0.8), the rest at 1.
             const double rest = day.hours - 6;
             QVERIFY(near(series.Days.front().NdfB, rest + 6 * 0.512));
@@ -215,8 +213,8 @@ private slots:
         lowAznp->AZNP = 0; // no ratio to the AZNP: estimated despite the pressures
         CalcResults(*lowAznp, ZoneConstants{});
         const Zone zone = zoneOf(recordOn(date), std::move(lowAznp));
-        const LeakageSeries series = BuildLeakageSeries(
-            zone, {FlatPressureDay(date.addDays(1), 24, 50)}, settings, separator);
+        const LeakageSeries series =
+            BuildLeakageSeries(zone, {FlatPressureDay(date.addDays(1), 24, 50)}, settings);
         QCOMPARE(series.Days.size(), std::size_t(2));
         for (const LeakageDay& day : series.Days) {
             QCOMPARE(day.Kind, LeakageDayKind::Estimated);
@@ -232,7 +230,7 @@ private slots:
     {
         const QDate first(2024, 6, 10);
         const Zone zone = zoneOf(recordOn(first.addDays(4), 61), recordOn(first, 45));
-        const LeakageSeries series = BuildLeakageSeries(zone, {}, ZoneSettings{}, separator);
+        const LeakageSeries series = BuildLeakageSeries(zone, {}, ZoneSettings{});
         QCOMPARE(series.Days.size(), std::size_t(5));
         QCOMPARE(series.Days.front().Date, first);
         QCOMPARE(series.Days.back().Date, first.addDays(4));
@@ -256,7 +254,7 @@ private slots:
         const QDate date(2024, 6, 10);
         const Zone zone = zoneOf(recordOn(date, 45), recordOn(date, 55));
         const LeakageSeries series =
-            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, ZoneSettings{}, separator);
+            BuildLeakageSeries(zone, {WorkedPressureDay(date)}, ZoneSettings{});
         QCOMPARE(series.Days.size(), std::size_t(1));
         const LeakageDay& day = series.Days.front();
         QCOMPARE(day.Records, 2);
@@ -273,8 +271,7 @@ private slots:
         ZoneSettings settings;
         settings.nightDayFactor = 21;
         const Zone zone = zoneOf(recordOn(first), recordOn(first.addDays(2)));
-        const LeakageSeries series =
-            BuildLeakageSeries(zone, {WorkedPressureDay(first)}, settings, separator);
+        const LeakageSeries series = BuildLeakageSeries(zone, {WorkedPressureDay(first)}, settings);
         QCOMPARE(series.Days[1].Kind, LeakageDayKind::Filled);
         QVERIFY(near(series.Days[1].NdfX, 21.5)); // halfway from 22 to 21
         QVERIFY(
@@ -285,8 +282,6 @@ private slots:
         QCOMPARE(BurstLostVolume(series, first.addDays(2), first, 1), 0.0);
     }
 };
-
-const QString TestLeakage::separator = QStringLiteral("/");
 
 QTEST_GUILESS_MAIN(TestLeakage)
 #include "tst_leakage.moc"

@@ -26,7 +26,7 @@ class TestLeakageTotals : public QObject
                                   const std::vector<DayPressureProfile>& pressures,
                                   const ZoneSettings& settings)
     {
-        return BuildLeakageSeries(zone, pressures, settings, u"/");
+        return BuildLeakageSeries(zone, pressures, settings);
     }
 
 private slots:

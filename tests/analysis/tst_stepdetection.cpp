@@ -13,11 +13,9 @@ Q_DECLARE_METATYPE(std::vector<PlantedStep>)
 
 namespace {
 
-const QString Slash = QStringLiteral("/");
-
 std::vector<Step> stepsOf(const Zone& zone)
 {
-    return DetectSteps(BuildTrendSeries(zone, Slash), zone.Constants);
+    return DetectSteps(BuildTrendSeries(zone), zone.Constants);
 }
 
 // A clean series: the given excess for each record, in list order, one day apart.
@@ -61,7 +59,7 @@ private slots:
         QFETCH(std::vector<PlantedStep>, planted);
         QFETCH(double, noise);
         const Zone zone = SteppedZone(days, planted, noise, 20150101);
-        const TrendSeries series = BuildTrendSeries(zone, Slash);
+        const TrendSeries series = BuildTrendSeries(zone);
         const std::vector<Step> steps = DetectSteps(series, zone.Constants);
 
         QCOMPARE(steps.size(), planted.size());
@@ -88,7 +86,7 @@ private slots:
         Zone zone = LoadZone(QStringLiteral(KORVANE_FIXTURES "/short-burst.zmd"));
         for (const auto& record : zone.Records)
             CalcResults(*record, zone.Constants);
-        const TrendSeries series = BuildTrendSeries(zone, Slash);
+        const TrendSeries series = BuildTrendSeries(zone);
         QCOMPARE(series.Points.size(), std::size_t(36));
         const std::vector<Step> steps = DetectSteps(series, zone.Constants);
         QStringList dates;
@@ -130,9 +128,9 @@ private slots:
         const Zone flat = SteppedZone(2000, {}, 0.5, 7);
         const Zone stepped = SteppedZone(2000, {{500, 6}, {900, -9}, {1500, 5}}, 0.5, 7);
         std::vector<double> flatExcess, steppedExcess;
-        for (const TrendPoint& point : BuildTrendSeries(flat, Slash).Points)
+        for (const TrendPoint& point : BuildTrendSeries(flat).Points)
             flatExcess.push_back(point.Excess);
-        for (const TrendPoint& point : BuildTrendSeries(stepped, Slash).Points)
+        for (const TrendPoint& point : BuildTrendSeries(stepped).Points)
             steppedExcess.push_back(point.Excess);
         const double level = NoiseLevel(flatExcess);
         QVERIFY(std::fabs(level - 0.5) < 0.05);
@@ -222,11 +220,11 @@ private slots:
         };
         insertAt(125, QString());
         insertAt(126, QStringLiteral("31/02/2015"));
-        insertAt(127, QStringLiteral("2015-05-06"));
+        insertAt(127, QStringLiteral("2015-02-29"));
         insertAt(128, QStringLiteral("06/05/15"));
         insertAt(129, DayText(122), -45); // a negative pressure has no real background factor
 
-        const TrendSeries series = BuildTrendSeries(zone, Slash);
+        const TrendSeries series = BuildTrendSeries(zone);
         QCOMPARE(series.Undated, 1);
         QCOMPARE(series.BadDates, 3);
         QCOMPARE(series.NoRealExcess, 1);
@@ -245,15 +243,19 @@ private slots:
         QCOMPARE(zone.Records[series.Points[steps[0].Index].Record]->MeasureDate, DayText(120));
     }
 
-    void theChartsSeparatorReadsTheDates()
+    // Whatever the separator: a zone written under other regional settings reads the same.
+    void anySeparatorReadsTheDates()
     {
         Zone zone = SteppedZone(60, {{30, 4.0}}, 0.2, 5);
+        const std::vector<Step> slashed = DetectSteps(BuildTrendSeries(zone), zone.Constants);
         for (auto& record : zone.Records)
             record->MeasureDate.replace(u'/', u'.');
-        QCOMPARE(BuildTrendSeries(zone, Slash).BadDates, 60);
-        const TrendSeries series = BuildTrendSeries(zone, QStringLiteral("."));
+        const TrendSeries series = BuildTrendSeries(zone);
+        QCOMPARE(series.BadDates, 0);
         QCOMPARE(series.Points.size(), std::size_t(60));
-        QCOMPARE(DetectSteps(series, zone.Constants).size(), std::size_t(1));
+        const std::vector<Step> dotted = DetectSteps(series, zone.Constants);
+        QCOMPARE(dotted.size(), std::size_t(1));
+        QCOMPARE(dotted[0].Index, slashed[0].Index);
     }
 
     void tooShortASeriesHasNoStep()

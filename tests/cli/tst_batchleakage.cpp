@@ -43,7 +43,7 @@ private:
     static QStringList expectedPeriods(const QString& fileName, LeakagePeriod period,
                                        const ZoneSettings& settings)
     {
-        const LeakageSeries series = BuildLeakageSeries(loaded(fileName), {}, settings, u"/");
+        const LeakageSeries series = BuildLeakageSeries(loaded(fileName), {}, settings);
         QStringList lines;
         for (const LeakageTotal& total : LeakageTotals(series, period, settings)) {
             lines << QStringList{fileName,

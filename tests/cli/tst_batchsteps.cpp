@@ -28,12 +28,12 @@ private:
     }
 
     // The lines the tool must write for `fileName`: the steps of the zone as read back.
-    static QStringList expectedLines(const QString& fileName, const QString& separator)
+    static QStringList expectedLines(const QString& fileName)
     {
         Zone zone = LoadZone(fileName);
         for (const auto& record : zone.Records)
             CalcResults(*record, zone.Constants);
-        const TrendSeries series = BuildTrendSeries(zone, separator);
+        const TrendSeries series = BuildTrendSeries(zone);
         QStringList lines;
         for (const Step& step : DetectSteps(series, zone.Constants)) {
             const QString date = zone.Records[series.Points[step.Index].Record]->MeasureDate;
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(outcome.lines.value(0), QStringLiteral("file,date,before,after,change,bursts"));
         const QStringList expected =
             QStringList{QStringLiteral("file,date,before,after,change,bursts")} +
-            expectedLines(second, "/") + expectedLines(first, "/");
+            expectedLines(second) + expectedLines(first);
         QCOMPARE(outcome.lines, expected);
         QCOMPARE(outcome.lines.size(), 4);
         QVERIFY(outcome.lines[1].startsWith(second + "," + DayText(200) + ","));
@@ -75,7 +75,8 @@ private slots:
         QVERIFY(outcome.lines[3].startsWith(first + "," + DayText(300) + ","));
     }
 
-    void datesAreReadWithTheRegionalSeparatorAndWrittenAsInTheFile()
+    // Whatever the regional separator: a zone written under other settings reads the same.
+    void datesAreReadWhateverTheSeparatorAndWrittenAsInTheFile()
     {
         Zone zone = SteppedZone(200, {{90, 3.0}}, 0.3, 4);
         for (auto& record : zone.Records)
@@ -86,9 +87,7 @@ private slots:
         QCOMPARE(german.exitCode, 0);
         QCOMPARE(german.lines.size(), 2);
         QCOMPARE(german.lines[1].section(u',', 1, 1), DayText(90).replace(u'/', u'.'));
-
-        // Read with "/", none of the dates is a date: no trend, no step.
-        QCOMPARE(batch({"steps", dotted}).lines.size(), 1);
+        QCOMPARE(batch({"steps", dotted}).lines, german.lines);
     }
 
     void aBurstCountWithoutARealValueIsAnEmptyField()

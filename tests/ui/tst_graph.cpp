@@ -315,47 +315,36 @@ private slots:
         QCOMPARE(yValues("Series4"), QList<double>{1.5});
     }
 
+    // The chart reads a date as the trend, the steps and the import do (ReadMeasureDate, whose
+    // own test has the whole table); what it cannot read fails with the chart's message.
     void readsDayMonthYear_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("separator");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("picker form") << "05/03/2024"
-                                     << "/" << QDate(2024, 3, 5);
-        QTest::newRow("day first whatever the locale") << "12/11/2024"
-                                                       << "/" << QDate(2024, 11, 12);
-        QTest::newRow("one-digit day and month") << "5/3/2024"
-                                                 << "/" << QDate(2024, 3, 5);
-        QTest::newRow("dot separator") << "29.02.2024"
-                                       << "." << QDate(2024, 2, 29);
-        QTest::newRow("blanks around") << " 05-03-2024 "
-                                       << "-" << QDate(2024, 3, 5);
-        QTest::newRow("two-digit year") << "05/03/24"
-                                        << "/" << QDate();
-        QTest::newRow("two parts") << "05/03"
-                                   << "/" << QDate();
-        QTest::newRow("other separator") << "05.03.2024"
-                                         << "/" << QDate();
-        QTest::newRow("not a leap year") << "29/02/2023"
-                                         << "/" << QDate();
-        QTest::newRow("month 13") << "01/13/2024"
-                                  << "/" << QDate();
-        QTest::newRow("letters") << "5th/03/2024"
-                                 << "/" << QDate();
-        QTest::newRow("year zero") << "01/01/0000"
-                                   << "/" << QDate();
+        QTest::newRow("picker form") << "05/03/2024" << QDate(2024, 3, 5);
+        QTest::newRow("day first whatever the locale") << "12/11/2024" << QDate(2024, 11, 12);
+        QTest::newRow("one-digit day and month") << "5/3/2024" << QDate(2024, 3, 5);
+        QTest::newRow("dot separator") << "29.02.2024" << QDate(2024, 2, 29);
+        QTest::newRow("blanks around") << " 05-03-2024 " << QDate(2024, 3, 5);
+        QTest::newRow("year first") << "2024-03-05" << QDate(2024, 3, 5);
+        QTest::newRow("two-digit year") << "05/03/24" << QDate();
+        QTest::newRow("two parts") << "05/03" << QDate();
+        QTest::newRow("two separators") << "05/03.2024" << QDate();
+        QTest::newRow("not a leap year") << "29/02/2023" << QDate();
+        QTest::newRow("month 13") << "01/13/2024" << QDate();
+        QTest::newRow("letters") << "5th/03/2024" << QDate();
+        QTest::newRow("year zero") << "01/01/0000" << QDate();
     }
     void readsDayMonthYear()
     {
         QFETCH(QString, text);
-        QFETCH(QString, separator);
         QFETCH(QDate, date);
         if (date.isValid()) {
-            QCOMPARE(TfrmGraph::ReadMeasureDate(text, separator), date);
+            QCOMPARE(TfrmGraph::ReadMeasureDate(text), date);
             return;
         }
         try {
-            TfrmGraph::ReadMeasureDate(text, separator);
+            TfrmGraph::ReadMeasureDate(text);
             QFAIL("the date was accepted");
         } catch (const ConversionError& error) {
             QCOMPARE(error.message(), QStringLiteral("''%1'' is not a valid date").arg(text));

@@ -122,7 +122,7 @@ private slots:
     void markersAndListMatchTheCoresSteps()
     {
         showTrend(1500);
-        const TrendSeries series = BuildTrendSeries(TheZone(), u"/");
+        const TrendSeries series = BuildTrendSeries(TheZone());
         const std::vector<Step> steps = DetectSteps(series, TheZone().Constants);
         QCOMPARE(steps.size(), Planted.size());
 

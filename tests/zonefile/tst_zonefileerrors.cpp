@@ -11,37 +11,11 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <new>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-// Makes `folder` take no new file, or undoes that: by its permissions, or for root, who ignores
-// them, by the file system's immutable flag. False when neither works.
-bool lockFolder(const QString& folder, bool locked)
-{
-    if (geteuid() != 0) {
-        return QFile::setPermissions(folder, locked ? QFile::ReadOwner | QFile::ExeOwner
-                                                    : QFile::ReadOwner | QFile::WriteOwner |
-                                                          QFile::ExeOwner);
-    }
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        close(fd);
-    return done;
-}
-
-} // namespace
 
 // Files that cannot be read or written, and what is no zone data file: the zone in memory and
 // the file on disk stay as they were.

@@ -17,6 +17,11 @@ inline Zone& TheZone()
     return zone;
 }
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 inline QString fixture(const QString& name)
 {
     return QStringLiteral(KORVANE_FIXTURES "/") + name;
@@ -79,4 +84,23 @@ inline void editProcessZone()
     AppendUnMetered(TheZone());
     AppendMetered(TheZone());
     TheZone().ZoneSaved = false;
+}
+
+// Makes `folder` take no new file, or undoes that: by its permissions, or for root, who ignores
+// them, by the file system's immutable flag. False when neither works.
+inline bool lockFolder(const QString& folder, bool locked)
+{
+    if (geteuid() != 0) {
+        return QFile::setPermissions(folder, locked ? QFile::ReadOwner | QFile::ExeOwner
+                                                    : QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner);
+    }
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return done;
 }
