@@ -2,6 +2,7 @@
 // sensitivity runs, the step changes in each zone's excess night flow and nightly records
 // from logger files, from the command line.
 
+#include "logger/uLoggerTimeZone.h"
 #include "logger/uLoggerUnits.h"
 #include "model/uValueText.h"
 #include "uBatchImport.h"
@@ -24,8 +25,8 @@ const char* const usage =
     "       korvane-batch steps FILE.zmd...\n"
     "       korvane-batch import ZONE.zmd LOGGER.csv... --inlet COL [--inlet COL]...\n"
     "           [--outlet COL]... [--pressure COL] [--flow-unit U] [--pressure-unit U]\n"
-    "           [--night HH:MM-HH:MM] [--average MINUTES] [--aznp METRES] [--month-first]\n"
-    "           [--dry-run]\n";
+    "           [--unit COL=U]... [--night HH:MM-HH:MM] [--average MINUTES] [--aznp METRES]\n"
+    "           [--time-zone NAME] [--day-first | --month-first] [--dry-run]\n";
 
 const char* const help =
     "\n"
@@ -57,13 +58,16 @@ const char* const help =
     "                four-digit year joined by the regional date separator; records\n"
     "                without one are left out. An unreadable file is reported as for\n"
     "                results.\n"
-    "  import        One measurement record per night from logger files (CSV exports, wide\n"
-    "                or long, found from the file), appended to ZONE.zmd, which is saved\n"
+    "  import        One measurement record per night from logger files (CSV exports: wide,\n"
+    "                long, headerless long or Standard Logger Interface, found from the\n"
+    "                file; only regular files), appended to ZONE.zmd, which is saved\n"
     "                only on success and created when it does not exist. One line per night\n"
     "                found in the data, in date order:\n"
     "                date,status,mnf,aznp,window_start,window_end,completeness,message\n"
     "                status is ok (added), excluded (the message says why) or exists (the\n"
-    "                zone has a record of that date); mnf in m3/h, aznp in m. Warnings go\n"
+    "                zone has a record of that date); mnf in m3/h, aznp in m; a window\n"
+    "                time in the hour that the clocks repeat carries its offset\n"
+    "                (01:17+01:00). Warnings go\n"
     "                to standard error, and so does data that cannot be used, as\n"
     "                \"FILE: line N: message\"; then nothing is saved.\n"
     "\n"
@@ -83,15 +87,29 @@ const char* const help =
     "  --outlet COL         import: a flow out of the zone, subtracted. Repeatable.\n"
     "  --pressure COL       import: the pressure at the average zone point, for the AZNP.\n"
     "  --flow-unit U        import: the unit of flow columns whose file gives none: l/s,\n"
-    "                       m3/h or Ml/d. No unit is ever assumed.\n"
-    "  --pressure-unit U    import: the same for the pressure column: m, bar, kPa or psi.\n"
+    "                       l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, MIGD or ft3/s.\n"
+    "                       A unit the file gives wins; no unit is ever assumed.\n"
+    "  --pressure-unit U    import: the same for the pressure column: m, bar, mbar, kPa,\n"
+    "                       psi or ft.\n"
+    "  --unit COL=U         import: column COL is in U, whatever its file says (to mend a\n"
+    "                       wrong header). Repeatable. Units match in any case, except\n"
+    "                       that Ml/d, MGD and MIGD need their capital M and mbar its\n"
+    "                       small m.\n"
     "  --night HH:MM-HH:MM  import: the night of each date (default 00:00-06:00).\n"
     "  --average MINUTES    import: the rolling average for the minimum (default 60), a\n"
     "                       whole multiple of the interval between readings.\n"
     "  --aznp METRES        import: the AZNP of nights without pressure readings at their\n"
     "                       minimum (otherwise such nights are excluded).\n"
-    "  --month-first        import: read dates such as 03/25/2024 month first (day first\n"
-    "                       by default; ISO dates are read as they are).\n"
+    "  --time-zone NAME     import: the loggers keep the local time of NAME, an IANA time\n"
+    "                       zone such as Europe/London, with its daylight saving. Times\n"
+    "                       with an offset (Z, +01:00) are converted to it; without the\n"
+    "                       option they are converted to UTC, and other times are taken\n"
+    "                       as written.\n"
+    "  --day-first          import: read dates such as 03/04/2024 day first.\n"
+    "  --month-first        import: read them month first. Without either, each file's\n"
+    "                       order is found from its dates; where they read both ways\n"
+    "                       alike, the order that puts its nights right after the zone's\n"
+    "                       last dated record. ISO dates are read as they are.\n"
     "  --dry-run            import: show the nights, write nothing.\n"
     "  -h, --help           Shows this help.\n"
     "\n"
@@ -134,13 +152,16 @@ struct Options
     QCommandLineOption average{QStringLiteral("average"), QString(), QStringLiteral("MINUTES")};
     QCommandLineOption aznp{QStringLiteral("aznp"), QString(), QStringLiteral("METRES")};
     QCommandLineOption monthFirst{QStringLiteral("month-first")};
+    QCommandLineOption dayFirst{QStringLiteral("day-first")};
+    QCommandLineOption timeZone{QStringLiteral("time-zone"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption unit{QStringLiteral("unit"), QString(), QStringLiteral("COL=U")};
     QCommandLineOption dryRun{QStringLiteral("dry-run")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 
     std::vector<const QCommandLineOption*> importOnly() const
     {
-        return {&inlet, &outlet,  &pressure, &flowUnit,   &pressureUnit,
-                &night, &average, &aznp,     &monthFirst, &dryRun};
+        return {&inlet, &outlet,     &pressure, &flowUnit, &pressureUnit, &night, &average,
+                &aznp,  &monthFirst, &dayFirst, &timeZone, &unit,         &dryRun};
     }
 };
 
@@ -261,8 +282,48 @@ std::optional<int> readNightOptions(const QCommandLineParser& parser, const Opti
             return usageError(QStringLiteral("--aznp needs a pressure in metres, 0 or more."));
         night.defaultAznp = value;
     }
+    if (parser.isSet(options.monthFirst) && parser.isSet(options.dayFirst))
+        return usageError(QStringLiteral("--day-first and --month-first cannot both be given."));
     if (parser.isSet(options.monthFirst))
         night.dateOrder = LoggerDateOrder::MonthFirst;
+    if (parser.isSet(options.dayFirst))
+        night.dateOrder = LoggerDateOrder::DayFirst;
+    if (parser.isSet(options.timeZone)) {
+        const QByteArray zone = parser.value(options.timeZone).trimmed().toUtf8();
+        if (!LoggerZoneKnown(zone))
+            return usageError(QStringLiteral("--time-zone needs a time zone such as "
+                                             "Europe/London; '%1' is not known.")
+                                  .arg(parser.value(options.timeZone)));
+        night.timeZone = zone;
+    }
+    return std::nullopt;
+}
+
+// --unit COL=U: the unit of a chosen column, over what its file says.
+std::optional<int> readUnitOverrides(const QCommandLineParser& parser, const Options& options,
+                                     std::vector<ChannelChoice>& channels)
+{
+    for (const QString& text : parser.values(options.unit)) {
+        const qsizetype equals = text.lastIndexOf(u'=');
+        const QString column = text.left(std::max<qsizetype>(equals, 0)).trimmed();
+        const QString unitText = text.mid(equals + 1).trimmed();
+        if (equals < 0 || column.isEmpty() || unitText.isEmpty())
+            return usageError(QStringLiteral("--unit needs COLUMN=UNIT."));
+        const auto chosen = std::find_if(channels.begin(), channels.end(), [&](const auto& c) {
+            return c.column.trimmed().compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (chosen == channels.end())
+            return usageError(QStringLiteral("--unit names '%1', which is not an --inlet, "
+                                             "--outlet or --pressure column.")
+                                  .arg(column));
+        const LoggerQuantity quantity =
+            chosen->role == ChannelRole::Pressure ? LoggerQuantity::Pressure : LoggerQuantity::Flow;
+        const auto unit = LoggerUnitNamed(unitText);
+        if (!unit || unit->quantity != quantity)
+            return usageError(
+                QStringLiteral("--unit %1: %2").arg(text, UnknownUnitText(unitText, quantity)));
+        chosen->unitOverride = unit;
+    }
     return std::nullopt;
 }
 
@@ -302,9 +363,11 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
                         QStringLiteral("the column '%1' is given twice.").arg(column.trimmed()));
             }
             run.channels.push_back(
-                {column, role, role == ChannelRole::Pressure ? pressureUnit : flowUnit});
+                {column, role, role == ChannelRole::Pressure ? pressureUnit : flowUnit, {}});
         }
     }
+    if (const auto failed = readUnitOverrides(parser, options, run.channels))
+        return *failed;
     if (const auto failed = readNightOptions(parser, options, run.options))
         return *failed;
     run.dryRun = parser.isSet(options.dryRun);
@@ -319,7 +382,8 @@ int dispatch(const QStringList& arguments)
     parser.addOptions({options.jobs, options.record, options.seed, options.ranges, options.inlet,
                        options.outlet, options.pressure, options.flowUnit, options.pressureUnit,
                        options.night, options.average, options.aznp, options.monthFirst,
-                       options.dryRun, options.help});
+                       options.dayFirst, options.timeZone, options.unit, options.dryRun,
+                       options.help});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(options.help)) {

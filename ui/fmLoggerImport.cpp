@@ -47,7 +47,8 @@ QString recordsText(int count)
     return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
 }
 
-std::vector<LoggerFileLayout> inspect(const QStringList& files, LoggerDateOrder order,
+std::vector<LoggerFileLayout> inspect(const QStringList& files,
+                                      std::optional<LoggerDateOrder> order,
                                       const LoggerProgress& progress)
 {
     std::vector<LoggerFileLayout> layouts;
@@ -188,7 +189,7 @@ void TfrmLoggerImport::startInspection()
                     .arg(files.size() == 1 ? QFileInfo(files.constFirst()).fileName()
                                            : QStringLiteral("%1 files").arg(files.size())));
     auto layouts = std::make_shared<std::vector<LoggerFileLayout>>();
-    const LoggerDateOrder order = options().dateOrder;
+    const std::optional<LoggerDateOrder> order = options().dateOrder;
     m_worker->Start(
         [files, order, layouts](const LoggerProgress& progress) {
             *layouts = inspect(files, order, progress);

@@ -119,7 +119,8 @@ private slots:
             << QByteArray("Timestamp,Inlet A,Inlet B (l/s),Outlet C (l/s),Pressure (m)\n"
                           "2024-03-01 00:00,1,1,1,40\n")
             << "logger.csv: the unit of column 'Inlet A' is given neither in the file nor by "
-               "an option (flow units: l/s, m3/h, Ml/d)";
+               "an option (flow units: l/s, l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, MIGD, "
+               "ft3/s)";
         QTest::newRow("a column not found")
             << QByteArray("Timestamp,Inlet A (l/s),Inlet B (l/s),Pressure (m)\n"
                           "2024-03-01 00:00,1,1,40\n")
@@ -189,7 +190,8 @@ private slots:
             << "--average needs a whole number of minutes from 1 to 1440.";
         QTest::newRow("a pressure unit for flows")
             << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--flow-unit", "bar"}
-            << "--flow-unit needs a flow unit: l/s, m3/h, Ml/d.";
+            << "--flow-unit needs a flow unit: l/s, l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, "
+               "MIGD, ft3/s.";
         QTest::newRow("an AZNP that is no number")
             << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--aznp", "high"}
             << "--aznp needs a pressure in metres, 0 or more.";
@@ -235,8 +237,8 @@ const QStringList TestBatchImport::nights = {
     "date,status,mnf,aznp,window_start,window_end,completeness,message",
     "2024-03-01,ok,18.6192,40.150000000000006,01:45,02:30,1,",
     "2024-03-02,ok,19.519199999999998,41.15,02:30,03:15,1,",
-    "2024-03-03,excluded,20.4192,42.150000000000006,03:15,04:00,0.875,completeness 0.875 is below "
-    "0.9"};
+    "2024-03-03,excluded,20.4192,42.150000000000006,03:15,04:00,0.875,Inlet B: completeness 0.875 "
+    "is below 0.9"};
 
 QTEST_GUILESS_MAIN(TestBatchImport)
 #include "tst_batchimport.moc"

@@ -40,11 +40,13 @@ private slots:
         QTest::newRow("a missing unit")
             << QByteArray("Timestamp,Inlet,Pressure (m)\n2024-03-01 00:00,5,40\n") << both << 60
             << "export.csv: the unit of column 'Inlet' is given neither in the file nor by an "
-               "option (flow units: l/s, m3/h, Ml/d)";
-        QTest::newRow("an unknown unit")
-            << QByteArray("Timestamp,Inlet,Pressure\n,gpm,m\n2024-03-01 00:00,5,40\n") << both << 60
-            << "export.csv: the unit 'gpm' of column 'Inlet' is not known (flow units: l/s, "
-               "m3/h, Ml/d)";
+               "option (flow units: l/s, l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, MIGD, "
+               "ft3/s)";
+        QTest::newRow("an unknown unit in a units row")
+            << QByteArray("Timestamp,Inlet,Pressure\n,furlongs,m\n2024-03-01 00:00,5,40\n") << both
+            << 60
+            << "export.csv: column 'Inlet' is in 'furlongs', which is not a known flow unit "
+               "(known units: l/s, l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, MIGD, ft3/s)";
         QTest::newRow("a pressure unit for a flow")
             << QByteArray("Timestamp,Inlet (bar),Pressure (m)\n2024-03-01 00:00,5,40\n") << both
             << 60 << "export.csv: the column 'Inlet' is in bar, which is not a flow unit";

@@ -44,7 +44,7 @@ private slots:
             "2024-03-01 ok 18.619199999999999 40.150000000000006 01:45-02:30 1",
             "2024-03-02 ok 19.519199999999998 41.149999999999999 02:30-03:15 1",
             "2024-03-03 excluded 20.4192 42.150000000000006 03:15-04:00 0.875 "
-            "(completeness 0.875 is below 0.9)"};
+            "(Inlet B: completeness 0.875 is below 0.9)"};
         QCOMPARE(nightTexts(import), expected);
         QCOMPARE(import.interval, 15 * 60 * 1000);
         QCOMPARE(import.warnings, QStringList());
@@ -67,11 +67,13 @@ private slots:
                  QStringList{"2024-03-01 ok 1 40 05:45-05:45 1"});
     }
 
-    void monthFirstDatesNeedTheOption()
+    void monthFirstDatesReadDayFirstSayHowDatesAreRead()
     {
+        NightOptions options;
+        options.dateOrder = LoggerDateOrder::DayFirst;
         try {
-            readNights(QByteArray("Timestamp,Inlet (m3/h)\n02/29/2024 23:30,5\n"),
-                       {inlet("Inlet")});
+            readNights(QByteArray("Timestamp,Inlet (m3/h)\n02/29/2024 23:30,5\n"), {inlet("Inlet")},
+                       options);
             QFAIL("a month-first date was read day first");
         } catch (const LoggerError& error) {
             QCOMPARE(error.message(), QStringLiteral("export.csv: line 2: '02/29/2024 23:30' is "

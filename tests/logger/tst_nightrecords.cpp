@@ -49,7 +49,7 @@ private slots:
         NightResult ok;
         ok.date = QDate(2024, 3, 1);
         ok.mnf = 18.6192;
-        ok.aznp = 40.15;
+        ok.aznp = 40.150000000000006;
         ok.windowStart = QTime(1, 45);
         ok.windowEnd = QTime(2, 30);
         NightResult excluded = ok;
@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0]->MeasureDate, QStringLiteral("01.03.2024"));
         QCOMPARE(records[0]->NightFlowReference, QStringLiteral("logger 01:45-02:30"));
-        QCOMPARE(records[0]->MeasuredMinNF, 18.6192);
+        // Rounded once to three decimals, as the zone data file keeps them.
+        QCOMPARE(records[0]->MeasuredMinNF, 18.619);
         QCOMPARE(records[0]->AZNP, 40.15);
         QCOMPARE(records[0]->MainsLength, 12.5);
         QCOMPARE(records[0]->NumConnections, 300);

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
                  (QStringList{"ok", "ok", "excluded"}));
         QCOMPARE(nightCell(2, TLoggerNightModel::ReasonColumn),
-                 QStringLiteral("completeness 0.875 is below 0.9"));
+                 QStringLiteral("Inlet B: completeness 0.875 is below 0.9"));
         QVERIFY(button("ImportBtn")->isEnabled());
     }
 
@@ -333,11 +333,10 @@ private slots:
         addFile(file); // 02/29/2024 is no day-first date
         QTRY_COMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY(Prompts::lastMessage().contains(QStringLiteral("line 2")));
-        QCOMPARE(window()->Files(), QStringList());
+        QCOMPARE(nights()->rowCount(), 0);
 
         auto* dates = window()->findChild<QComboBox*>(QStringLiteral("DateOrderBox"));
         dates->setCurrentIndex(1); // month first
-        addFile(file);
         QVERIFY(waitForPreview());
         QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
                  (QStringList{"ok", "ok", "excluded"}));
