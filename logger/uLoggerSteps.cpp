@@ -85,13 +85,19 @@ std::int64_t StepCounts::interval() const
             exact[step] += count.count;
     }
     std::int64_t howMany = 0;
-    const std::int64_t mode = mostCommon(exact, howMany);
-    if (howMany * 2 >= m_total)
-        return mode;
-    std::unordered_map<std::int64_t, std::int64_t> usual;
-    for (const auto& [step, count] : exact)
-        usual[usualInterval(step)] += count;
-    return mostCommon(usual, howMany);
+    std::int64_t interval = mostCommon(exact, howMany);
+    if (howMany * 2 < m_total) {
+        std::unordered_map<std::int64_t, std::int64_t> usual;
+        for (const auto& [step, count] : exact)
+            usual[usualInterval(step)] += count;
+        interval = mostCommon(usual, howMany);
+    }
+    // A clock that drifts in a pattern (+1 s, +1 s, -2 s) makes 301 s the most common step of a
+    // 5-minute logger: the usual interval near it is taken when as many steps lie on it.
+    const std::int64_t usual = usualInterval(interval);
+    if (usual != interval && onInterval(usual) >= onInterval(interval))
+        return usual;
+    return interval;
 }
 
 bool StepOnInterval(std::int64_t step, std::int64_t interval)

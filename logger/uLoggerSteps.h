@@ -6,10 +6,11 @@
 // 00:05:01, 00:10:00, 00:15:02. The interval is the most common step when at least half of the
 // steps are that step; otherwise each step is taken as the nearest usual interval (1, 2, 5,
 // 10, 15, 30 s, 1, 2, 5, 10, 15, 30 min, 1 h ...) that it lies within a tenth of, and the
-// most common of those is the interval. A reading is then moved onto its nearest time of the
-// interval's grid when it lies within a tenth of the interval of it (see SnapToGrid). A step
-// lies on the interval when it is within a fifth of the interval of a whole multiple of it:
-// each of its two readings may lie a tenth away from the grid.
+// most common of those is the interval. Where the interval so found is not usual but lies
+// within a tenth of a usual one that as many steps lie on, the usual one is taken. A reading is
+// then moved onto its nearest time of the interval's grid when it lies within a tenth of the
+// interval of it (see SnapToGrid). A step lies on the interval when it is within a fifth of the
+// interval of a whole multiple of it: each of its two readings may lie a tenth away from the grid.
 
 #include <QString>
 

@@ -76,6 +76,11 @@ private:
         const QString& file = m_layout.fileName;
         StepCounts flows;
         for (std::size_t i = 0; i < whole.channels.size(); ++i) {
+            if (m_plan.channels[i].role != ChannelRole::Pressure)
+                flows.add(whole.channels[i].steps);
+        }
+        RequireSteadyInterval(flows, file, QStringLiteral("the flow readings"), interval);
+        for (std::size_t i = 0; i < whole.channels.size(); ++i) {
             const PlannedChannel& channel = m_plan.channels[i];
             const StepCounts& steps = whole.channels[i].steps;
             if (channel.role == ChannelRole::Pressure) {
@@ -84,14 +89,12 @@ private:
                                       pressureInterval);
                 continue;
             }
-            flows.add(steps);
             const std::int64_t own = steps.interval();
             if (own > 0 && interval > 0 && own != interval)
                 warnings << QStringLiteral("%1: '%2' has a reading every %3; the interval is %4")
                                 .arg(QDir::toNativeSeparators(file), channel.name,
                                      LoggerDurationText(own), LoggerDurationText(interval));
         }
-        RequireSteadyInterval(flows, file, QStringLiteral("the flow readings"), interval);
         const QString off = OffIntervalWarning(flows, file, QStringLiteral("readings"), interval);
         if (!off.isEmpty())
             warnings << off;
