@@ -25,12 +25,35 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace {
 
-const QString FileFilter = QStringLiteral("Logger data (*.csv *.txt *.dat);;All files (*)");
+const QString FileFilter = QStringLiteral("Logger data (*.csv *.txt *.dat *.sli);;All files (*)");
 const QString HelpPage = QStringLiteral("logger.html#window");
+const QString TimeZoneKey = QStringLiteral("LoggerImport/TimeZone");
+
+// The reader's messages name the batch tool's options; the window names its own choices.
+QString windowWording(QString message)
+{
+    message.replace(QStringLiteral("give --time-zone (for example --time-zone Europe/London)"),
+                    QStringLiteral("choose its time zone under Options (for example "
+                                   "Europe/London)"));
+    message.replace(QStringLiteral("give --day-first or --month-first"),
+                    QStringLiteral("choose Day first or Month first under Options"));
+    return message;
+}
+
+// Shows the failure as the window words it, then hands it on to the error box.
+[[noreturn]] void rethrowWorded(const KorvaneError& error, QLabel* label)
+{
+    const QString worded = windowWording(error.message());
+    label->setText(worded);
+    if (worded != error.message())
+        throw LoggerError(worded);
+    throw;
+}
 
 std::unique_ptr<QSettings> settings()
 {
@@ -95,9 +118,30 @@ NightOptions TfrmLoggerImport::options() const
     options.averageMinutes = AverageEdit->value();
     if (AznpCheck->isChecked())
         options.defaultAznp = AznpEdit->value();
-    options.dateOrder =
-        DateOrderBox->currentIndex() == 1 ? LoggerDateOrder::MonthFirst : LoggerDateOrder::DayFirst;
+    if (DateOrderBox->currentIndex() == 1)
+        options.dateOrder = LoggerDateOrder::DayFirst;
+    else if (DateOrderBox->currentIndex() == 2)
+        options.dateOrder = LoggerDateOrder::MonthFirst;
+    options.timeZone = TimeZoneBox->currentData().toByteArray();
     return options;
+}
+
+// No time zone, then every zone the system knows; the one chosen last time is chosen again.
+void TfrmLoggerImport::fillTimeZones()
+{
+    TimeZoneBox->addItem(QStringLiteral("None: times as written"), QByteArray());
+    QList<QByteArray> zones = QTimeZone::availableTimeZoneIds();
+    std::sort(zones.begin(), zones.end());
+    for (const QByteArray& zone : zones)
+        TimeZoneBox->addItem(QString::fromUtf8(zone), zone);
+    const QByteArray remembered = settings()->value(TimeZoneKey).toByteArray();
+    TimeZoneBox->setCurrentIndex(std::max(0, TimeZoneBox->findData(remembered)));
+}
+
+void TfrmLoggerImport::timeZoneChanged()
+{
+    settings()->setValue(TimeZoneKey, TimeZoneBox->currentData().toByteArray());
+    requestPreview();
 }
 
 void TfrmLoggerImport::AddFilesBtnClick()
@@ -224,8 +268,7 @@ void TfrmLoggerImport::inspectionDone(std::vector<LoggerFileLayout> layouts, boo
             showMessage(QStringLiteral("Cancelled: no file was added."));
             return;
         } catch (const KorvaneError& error) {
-            showMessage(error.message());
-            throw;
+            rethrowWorded(error, MessageLabel);
         }
     }
     for (LoggerFileLayout& layout : layouts)
@@ -255,6 +298,7 @@ void TfrmLoggerImport::startPreview()
         request.sources.push_back(LoggerSource::file(layout.fileName));
     request.channels = m_columns->Choices();
     request.options = options();
+    request.lastRecordDate = LastRecordDate(TheZone());
     m_job = Job::Preview;
     showMessage(QStringLiteral("Reading the nights..."));
     auto read = std::make_shared<LoggerImport>();
@@ -283,8 +327,7 @@ void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure
                                        "them."));
             return;
         } catch (const KorvaneError& error) {
-            showMessage(error.message());
-            throw;
+            rethrowWorded(error, MessageLabel);
         }
     }
     m_state = PreviewState::Current;
