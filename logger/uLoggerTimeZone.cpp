@@ -30,20 +30,17 @@ bool LoggerZoneKnown(const QByteArray& name)
 
 bool ClocksGoBackAround(std::int64_t clock)
 {
-    const QDateTime from = QDateTime::fromMSecsSinceEpoch(clock - Reach, Qt::UTC);
-    const QDateTime to = QDateTime::fromMSecsSinceEpoch(clock + Reach, Qt::UTC);
-    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
-        const QTimeZone zone(id);
-        std::int64_t before = std::int64_t(zone.offsetFromUtc(from)) * 1000;
-        for (const QTimeZone::OffsetData& change : zone.transitions(from, to)) {
-            const std::int64_t at = change.atUtc.toMSecsSinceEpoch();
-            const std::int64_t after = std::int64_t(change.offsetFromUtc) * 1000;
-            if (after < before && clock >= at + after && clock < at + before)
-                return true;
-            before = after;
-        }
-    }
-    return false;
+    // Every zone's changes, taken once.
+    static const std::vector<LoggerZone> zones = [] {
+        std::vector<LoggerZone> all;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+            all.emplace_back(id);
+        return all;
+    }();
+    std::int64_t instants[2];
+    return std::any_of(zones.begin(), zones.end(), [&](const LoggerZone& zone) {
+        return zone.instantsOf(clock, instants) == 2;
+    });
 }
 
 LoggerZone::LoggerZone(const QByteArray& name) : m_name(name)
