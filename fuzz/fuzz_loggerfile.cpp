@@ -169,8 +169,11 @@ void checkKeptReadings(const LoggerImportRequest& request, std::vector<LoggerCha
             text = text.section(u' ', 0, 6);
         return texts;
     };
-    if (figures(first) != figures(again))
+    if (figures(first) != figures(again)) {
+        std::fprintf(stderr, "read:\n%s\nkept:\n%s\n", qPrintable(first.join(u'\n')),
+                     qPrintable(again.join(u'\n')));
         fail("kept readings give other nights");
+    }
 }
 
 } // namespace

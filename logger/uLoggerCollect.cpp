@@ -362,8 +362,9 @@ private:
             const bool inNight = calendar.find(reading.time, day);
             if (open && (!inNight || day != night.day()))
                 close();
-            if (!inNight || std::isnan(reading.value))
+            if (!inNight)
                 continue;
+            // A time without any reading still makes its night, as a row of a file does.
             if (!open) {
                 std::int64_t from = 0;
                 std::int64_t to = 0;
@@ -371,7 +372,8 @@ private:
                 night.start(day, int(m_order.size()), from, to);
                 open = true;
             }
-            night.add(first, reading.time, reading.value);
+            if (!std::isnan(reading.value))
+                night.add(first, reading.time, reading.value);
         }
         if (open)
             close();

@@ -159,7 +159,8 @@ void findInColumns(PlannedChannel& channel, const std::vector<LoggerFileLayout>&
             found = &column;
             channel.source = source;
             channel.field = column.field;
-            channel.name = column.name;
+            // A Standard Logger Interface channel is named with its kind: "ch1 (flow)".
+            channel.name = layout.kind == LoggerLayoutKind::Sli ? column.header : column.name;
             // "Inlet A (furlongs)" chosen as Inlet A is Inlet A, in furlongs.
             if (!column.bracket.isEmpty() &&
                 channel.wanted.compare(column.name, Qt::CaseInsensitive) != 0) {
