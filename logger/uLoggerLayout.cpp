@@ -118,22 +118,26 @@ struct TimeFields
 };
 
 // The first field that reads as a date and time, or a date field and a time-of-day field
-// (the one after it first).
+// (the one after it first). Each field is read once: a line may hold thousands.
 TimeFields timeFieldsOf(const LoggerFields& fields)
 {
     for (int i = 0; i < fields.count(); ++i) {
         if (readsAsTimestamp(fields.view(i)))
             return {i, -1};
     }
+    std::vector<int> clocks; // the first two fields that read as a time of day
+    for (int c = 0; c < fields.count() && clocks.size() < 2; ++c) {
+        if (readsAsClock(fields.view(c)))
+            clocks.push_back(c);
+    }
+    if (clocks.empty())
+        return {};
     for (int i = 0; i < fields.count(); ++i) {
         if (!readsAsDate(fields.view(i)))
             continue;
         if (readsAsClock(fieldOf(fields, i + 1)))
             return {i, i + 1};
-        for (int c = 0; c < fields.count(); ++c) {
-            if (c != i && readsAsClock(fields.view(c)))
-                return {i, c};
-        }
+        return {i, clocks.front() != i ? clocks.front() : clocks.back()};
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "uLoggerText.h"
 
 #include <QDir>
+#include <QHash>
 #include <QIODevice>
 
 #include <algorithm>
@@ -133,10 +134,13 @@ private:
     // The chosen channel that a channel text names, or -1.
     int channelNamed(QByteArrayView key)
     {
-        // A file has few channels: a list is quicker than a hash, and needs no copy of key.
-        for (const auto& [text, channel] : m_channels) {
-            if (text == key)
-                return channel;
+        // Rows mostly name the channel of the row before: that needs no hash of the key.
+        if (m_lastKnown && key == m_lastKey)
+            return m_lastChannel;
+        const auto known = m_channels.constFind(QByteArray::fromRawData(key.data(), key.size()));
+        if (known != m_channels.constEnd()) {
+            remember(key, *known);
+            return *known;
         }
         const QString name = DecodeLoggerText(key, m_layout.utf8);
         int found = -1;
@@ -154,8 +158,17 @@ private:
             channel.name = name;
             found = int(i);
         }
-        m_channels.emplace_back(key.toByteArray(), found);
+        m_channels.insert(key.toByteArray(), found);
+        remember(key, found);
         return found;
+    }
+
+    void remember(QByteArrayView key, int channel)
+    {
+        m_lastKey.resize(key.size()); // keeps its room: no allocation from row to row
+        std::copy(key.begin(), key.end(), m_lastKey.begin());
+        m_lastChannel = channel;
+        m_lastKnown = true;
     }
 
     // The unit of one reading: the one chosen over the file's, its unit field, the value
@@ -206,7 +219,10 @@ private:
     LoggerReadingSink& m_sink;
     LoggerFields m_fields;
     std::map<int, BatchBuilder> m_batches;
-    std::vector<std::pair<QByteArray, int>> m_channels;
+    QHash<QByteArray, int> m_channels;
+    QByteArray m_lastKey;
+    int m_lastChannel = -1;
+    bool m_lastKnown = false;
     std::vector<std::pair<QByteArray, std::optional<LoggerUnit>>> m_units;
     QByteArray m_valueUnitText;
 };

@@ -120,13 +120,26 @@ private:
         const auto device = m_source.open();
         for (int i = 1; i < count; ++i) {
             const qint64 nominal = m_layout.dataOffset + data * i / count;
+            // The rest of the line the cut falls in, read in one piece: the file is read
+            // unbuffered, and a line is at most LoggerMaxRecord long.
             if (!device->seek(nominal))
                 return {m_layout.dataOffset};
-            const QByteArray line = device->readLine(LeastStretch);
-            if (!line.endsWith('\n'))
+            QByteArray piece;
+            qsizetype lineEnd = -1;
+            while (lineEnd < 0 && piece.size() <= qsizetype(LoggerMaxRecord)) {
+                const QByteArray more = device->read(64 * 1024);
+                if (more.isEmpty())
+                    break;
+                lineEnd = more.indexOf('\n');
+                if (lineEnd >= 0)
+                    lineEnd += piece.size();
+                piece += more;
+            }
+            if (lineEnd < 0)
                 return {m_layout.dataOffset};
-            if (nominal + line.size() > starts.back() && nominal + line.size() < size)
-                starts.push_back(nominal + line.size());
+            const qint64 start = nominal + lineEnd + 1;
+            if (start > starts.back() && start < size)
+                starts.push_back(start);
         }
         return starts;
     }

@@ -131,9 +131,15 @@ private:
 // of the flow interval; else leaves it for the end.
 void closeNight(const NightReadings& night, const ImportPlan& plan, StreamPart& part)
 {
-    std::int64_t interval = 0;
-    std::int64_t pressureInterval = 0;
-    IntervalsOf(part.channels, plan, interval, pressureInterval);
+    std::int64_t steps = 0;
+    for (const ChannelSteps& channel : part.channels)
+        steps += channel.steps.total();
+    if (steps > part.stepsAtIntervals + part.stepsAtIntervals / 4) {
+        IntervalsOf(part.channels, plan, part.interval, part.pressureInterval);
+        part.stepsAtIntervals = steps;
+    }
+    const std::int64_t interval = part.interval;
+    const std::int64_t pressureInterval = part.pressureInterval;
     NightResult result;
     result.date = LoggerDay(night.day());
     if (interval > 0 && plan.rule.average % interval == 0) {

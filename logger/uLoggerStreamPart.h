@@ -49,6 +49,11 @@ struct StreamPart
     std::vector<NightResult> nights;
     std::vector<NightSpan> spans;
     std::vector<ChannelSteps> channels;
+    // The intervals the steps so far give, found again only once the steps have grown by a
+    // quarter: a night evaluated with intervals that turn out wrong is read again at the end.
+    std::int64_t interval = 0;
+    std::int64_t pressureInterval = 0;
+    std::int64_t stepsAtIntervals = 0;
     qint64 repeats = 0;
     qint64 firstRepeat = 0; // its line
     bool anyRow = false;
