@@ -165,7 +165,8 @@ QWidget* TfrmLoggerImport::buildOptionsPanel()
     AverageEdit->setKeyboardTracking(false);
     AznpCheck = new QCheckBox(QStringLiteral("Default A&ZNP"), box);
     AznpCheck->setObjectName(QStringLiteral("AznpCheck"));
-    AznpCheck->setToolTip(QStringLiteral("For nights without pressure readings at the minimum"));
+    AznpCheck->setToolTip(QStringLiteral("For nights without pressure readings in the window of "
+                                         "their minimum"));
     AznpEdit = new QDoubleSpinBox(box);
     AznpEdit->setObjectName(QStringLiteral("AznpEdit"));
     AznpEdit->setAccessibleName(QStringLiteral("Default AZNP in metres"));
