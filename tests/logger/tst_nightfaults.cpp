@@ -130,35 +130,44 @@ private slots:
         QVERIFY(!night.aznp || std::isfinite(*night.aznp));
     }
 
-    // A channel at exactly 0 all night is a closed valve or a stopped pump, not a stuck logger;
-    // a channel flat at any other value still is.
+    // A channel at exactly 0 all night is a closed valve, a stopped pump or an inlet shut at
+    // night, not a stuck logger; a channel flat at any other value still is.
     void aFlowChannelAtZeroIsNotAStuckLogger_data()
     {
-        QTest::addColumn<QString>("outlet");
+        QTest::addColumn<bool>("isInlet"); // the second channel: another inlet, or an outlet
+        QTest::addColumn<QString>("reading");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("an outlet at 0") << "0"
+        QTest::newRow("an outlet at 0") << false << "0"
                                         << "2024-03-01 ok 9.0050000000000008 40 02:00-02:55 1";
-        QTest::newRow("an outlet at 0.000") << "0.000"
+        QTest::newRow("an outlet at 0.000") << false << "0.000"
                                             << "2024-03-01 ok 9.0050000000000008 40 02:00-02:55 1";
         QTest::newRow("an outlet stuck at 1")
-            << "1"
-            << "2024-03-01 excluded 8.0050000000000008 40 02:00-02:55 1 (flat line on Outlet "
+            << false << "1"
+            << "2024-03-01 excluded 8.0050000000000008 40 02:00-02:55 1 (flat line on Second "
+               "from 00:00 to 05:55)";
+        QTest::newRow("a second inlet shut at night")
+            << true << "0"
+            << "2024-03-01 ok 9.0050000000000008 40 02:00-02:55 1";
+        QTest::newRow("a second inlet stuck at 1")
+            << true << "1"
+            << "2024-03-01 excluded 10.005000000000001 40 02:00-02:55 1 (flat line on Second "
                "from 00:00 to 05:55)";
     }
 
     void aFlowChannelAtZeroIsNotAStuckLogger()
     {
-        QFETCH(QString, outlet);
+        QFETCH(bool, isInlet);
+        QFETCH(QString, reading);
         QFETCH(QString, expected);
         const QByteArray csv =
-            nights({"Inlet (m3/h)", "Outlet (m3/h)"}, 1, 5, onTime, [&](int, int minute) {
-                return QStringList{inletFlow(minute), outlet};
+            nights({"Inlet (m3/h)", "Second (m3/h)"}, 1, 5, onTime, [&](int, int minute) {
+                return QStringList{inletFlow(minute), reading};
             });
         NightOptions options;
         options.defaultAznp = 40;
-        QCOMPARE(
-            nightTexts(readNights(csv, {inlet("Inlet"), loggertest::outlet("Outlet")}, options)),
-            QStringList{expected});
+        const ChannelChoice second = isInlet ? inlet("Second") : loggertest::outlet("Second");
+        QCOMPARE(nightTexts(readNights(csv, {inlet("Inlet"), second}, options)),
+                 QStringList{expected});
     }
 
     void aNightWithoutFlowIntoTheZone()
