@@ -45,6 +45,20 @@ measure() {
     printf '%s %s %s\n' "$(median "${walls[@]}")" "$(median "${cpus[@]}")" "$(median "${rss[@]}")"
 }
 
+# "WALL CPU" of `wc -l` on the same file, the medians of `repeats` runs: the machine's pace at
+# the time, since it is shared and the wall time of a two-core run shows every other load.
+measure_wc() {
+    wc -l "$1" >/dev/null
+    local walls=() cpus=() report
+    for ((i = 0; i < repeats; i++)); do
+        /usr/bin/time -o "$work/time.txt" -f '%e %U %S' wc -l "$1" >/dev/null
+        report=$(tail -1 "$work/time.txt")
+        walls+=("$(awk '{ print $1 }' <<<"$report")")
+        cpus+=("$(awk '{ printf "%.2f", $2 + $3 }' <<<"$report")")
+    done
+    printf '%s %s\n' "$(median "${walls[@]}")" "$(median "${cpus[@]}")"
+}
+
 big=$work/seconds-$megabytes.csv
 small=$work/seconds-$((megabytes / 10)).csv
 echo "File: $big, $(($(wc -l <"$big") - 1)) rows, $(du -h "$big" | cut -f1)"
@@ -52,6 +66,9 @@ echo "Cores: $(nproc); median of $repeats runs each"
 read -r wall cpu rss <<<"$(measure "$big")"
 printf '  korvane-batch import --dry-run  %6.2f s wall (target <= 2) %6.2f s cpu  %8s KiB peak\n' \
     "$wall" "$cpu" "$rss"
+read -r wall cpu <<<"$(measure_wc "$big")"
+printf '  wc -l on the same file          %6.2f s wall               %6.2f s cpu\n' "$wall" "$cpu"
+echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 read -r wall cpu rss <<<"$(measure "$small")"
 printf '  the same, a tenth the size      %6.2f s wall               %6.2f s cpu  %8s KiB peak\n' \
     "$wall" "$cpu" "$rss"

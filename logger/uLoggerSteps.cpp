@@ -34,14 +34,17 @@ std::int64_t usualInterval(std::int64_t step)
     return step;
 }
 
-// The most common key, the shorter on a tie; 0 when there is none.
-template <typename Map>
-std::int64_t mostCommon(const Map& counts, std::int64_t& howMany)
+// The most common positive key, the shorter on a tie; 0 when there is none. `countOf` gives
+// the count of a map's value.
+template <typename Map, typename CountOf>
+std::int64_t mostCommon(const Map& counts, std::int64_t& howMany, CountOf countOf)
 {
     std::int64_t best = 0;
     howMany = 0;
     for (const auto& [step, count] : counts) {
-        const std::int64_t n = count;
+        const std::int64_t n = countOf(count);
+        if (step <= 0)
+            continue;
         if (n > howMany || (n == howMany && step < best)) {
             best = step;
             howMany = n;
@@ -79,18 +82,18 @@ void StepCounts::add(const StepCounts& other)
 
 std::int64_t StepCounts::interval() const
 {
-    std::unordered_map<std::int64_t, std::int64_t> exact;
-    for (const auto& [step, count] : m_counts) {
-        if (step > 0)
-            exact[step] += count.count;
-    }
+    // The steps are counted exactly already: a file of jittered times has many of them, and
+    // this runs each time a stream's steps grow by a quarter, so they are not copied.
     std::int64_t howMany = 0;
-    std::int64_t interval = mostCommon(exact, howMany);
+    std::int64_t interval =
+        mostCommon(m_counts, howMany, [](const Count& count) { return count.count; });
     if (howMany * 2 < m_total) {
         std::unordered_map<std::int64_t, std::int64_t> usual;
-        for (const auto& [step, count] : exact)
-            usual[usualInterval(step)] += count;
-        interval = mostCommon(usual, howMany);
+        for (const auto& [step, count] : m_counts) {
+            if (step > 0)
+                usual[usualInterval(step)] += count.count;
+        }
+        interval = mostCommon(usual, howMany, [](std::int64_t count) { return count; });
     }
     // A clock that drifts in a pattern (+1 s, +1 s, -2 s) makes 301 s the most common step of a
     // 5-minute logger: the usual interval near it is taken when as many steps lie on it.
