@@ -3,7 +3,8 @@
 # of three channels (two inlets in l/s and a pressure in m), about 1 GB (target: at most 2 s
 # wall on two cores), and shows the memory it takes beside that of a file a tenth the size: a
 # wide file streams by one night at a time, read in one stretch per core, so memory stays
-# about one night whatever the file's length.
+# about one night whatever the file's length. `wc -l` on the same file and the load average are
+# shown beside it: the machine is shared, and a two-core run's wall time shows every other load.
 # Usage: bench/bench_logger_seconds.sh BUILD_DIR [WORK_DIR]
 # BUILD_DIR must hold cli/korvane-batch and bench/bench_core_loggerfiles (a Release build
 # gives the meaningful figures). The files are written once, to WORK_DIR.
