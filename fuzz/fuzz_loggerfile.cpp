@@ -116,6 +116,16 @@ Outcome outcomeOf(const LoggerImportRequest& request, Read read)
     return outcome;
 }
 
+// In the hour that the clocks go back a window may run from 01:30+01:00 to 01:15+00:00: where
+// both ends give their offsets, the instants are compared, otherwise the clock times.
+bool windowEndsBeforeItStarts(const NightResult& night)
+{
+    if (night.windowStartOffset && night.windowEndOffset)
+        return night.windowEnd.msecsSinceStartOfDay() - *night.windowEndOffset <
+               night.windowStart.msecsSinceStartOfDay() - *night.windowStartOffset;
+    return night.windowEnd < night.windowStart;
+}
+
 void checkPromises(const LoggerImport& import)
 {
     for (std::size_t i = 0; i < import.nights.size(); ++i) {
@@ -132,7 +142,7 @@ void checkPromises(const LoggerImport& import)
             fail("an MNF or an AZNP that is not finite");
         if (night.status == NightStatus::Excluded && night.reason.isEmpty())
             fail("an excluded night without a reason");
-        if (night.mnf && night.windowEnd < night.windowStart)
+        if (night.mnf && windowEndsBeforeItStarts(night))
             fail("a window that ends before it starts");
     }
 }
