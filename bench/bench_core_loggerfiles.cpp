@@ -5,14 +5,20 @@
 //   DIR/month.csv       wide, January only
 //   DIR/year-long.csv   long: Timestamp,Channel,Value,Unit, one reading per row
 //   DIR/month-long.csv  long, January only
+// With --seconds, it writes instead a wide file of 1-second readings of the same three channels
+// from 2024-01-01 00:00:00, of about MEGABYTES (default 1000) million bytes:
+//   DIR/seconds-MEGABYTES.csv  Timestamp,Inlet A (l/s),Inlet B (l/s),AZP (m)
 // Usage: bench_core_loggerfiles DIR
+//        bench_core_loggerfiles --seconds DIR [MEGABYTES]
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -116,12 +122,56 @@ bool writeLayouts(const QString& dir, const QString& stem, int lastMonth)
            write(dir + u'/' + stem + QStringLiteral("-long.csv"), longText);
 }
 
+// 1-second readings, written a buffer at a time: the file is far larger than memory needs be.
+bool writeSeconds(const QString& dir, qint64 megabytes)
+{
+    const QString name = dir + QStringLiteral("/seconds-%1.csv").arg(megabytes);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+        return false;
+    }
+    const qint64 size = megabytes * 1000000;
+    std::string buffer = "Timestamp,Inlet A (l/s),Inlet B (l/s),AZP (m)\n";
+    qint64 written = 0;
+    std::uint64_t state = 42;
+    const auto noise = [&state](double size) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return size * (double(state >> 11) / double(1ULL << 53) - 0.5);
+    };
+    char line[128];
+    for (qint64 second = 0; written + qint64(buffer.size()) < size; ++second) {
+        const qint64 day = second / 86400;
+        const int ofDay = int(second % 86400);
+        const QDate date = QDate(2024, 1, 1).addDays(day);
+        const double demand = 1 - std::cos((ofDay / 3600.0 - 3.5) / 24 * 2 * M_PI);
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d,%.3f,%.3f,%.2f\n",
+                      date.year(), date.month(), date.day(), ofDay / 3600, ofDay / 60 % 60,
+                      ofDay % 60, 6.5 + 9 * demand + noise(0.4), 3.2 + 4 * demand + noise(0.3),
+                      52 - 6 * demand + noise(0.2));
+        buffer += line;
+        if (buffer.size() >= (1 << 22)) {
+            if (file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
+                return false;
+            written += qint64(buffer.size());
+            buffer.clear();
+        }
+    }
+    return file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 3 && std::string(argv[1]) == "--seconds") {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        const qint64 megabytes = argc > 3 ? std::atoll(argv[3]) : 1000;
+        return QDir().mkpath(dir) && megabytes > 0 && writeSeconds(dir, megabytes) ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s DIR\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s DIR\n       %s --seconds DIR [MEGABYTES]\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);

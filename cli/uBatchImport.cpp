@@ -38,10 +38,10 @@ void appendOptional(std::string& line, const std::optional<double>& value)
     line += ',';
 }
 
-void appendClock(std::string& line, const QTime& time)
+void appendClock(std::string& line, const QTime& time, const std::optional<std::int64_t>& offset)
 {
     if (time.isValid())
-        line += time.toString(QStringLiteral("HH:mm")).toStdString();
+        line += LoggerWindowTimeText(time, offset).toStdString();
     line += ',';
 }
 
@@ -53,8 +53,8 @@ std::string nightLine(const NightResult& night)
     line += ',';
     appendOptional(line, night.mnf);
     appendOptional(line, night.aznp);
-    appendClock(line, night.windowStart);
-    appendClock(line, night.windowEnd);
+    appendClock(line, night.windowStart, night.windowStartOffset);
+    appendClock(line, night.windowEnd, night.windowEndOffset);
     appendOptional(line, night.completeness);
     AppendCsvField(line, night.reason);
     line += '\n';
@@ -137,6 +137,7 @@ int RunImport(const ImportArguments& arguments)
             request.sources.push_back(LoggerSource::file(file));
         request.channels = arguments.channels;
         request.options = arguments.options;
+        request.lastRecordDate = LastRecordDate(zone);
         LoggerImport imported = ReadLoggerNights(request);
         MarkExistingNights(zone, imported.nights);
 

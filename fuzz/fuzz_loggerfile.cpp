@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the logger reader as a logger export, with its columns given roles
 // by their units, and checks that every way of reading it agrees: a single wide file read from
 // start to end, read in three stretches at once, and held whole must give the same nights, or
-// all fail. Whatever it gives must keep the night rule's promises, and its nights must append
-// to a zone.
+// all fail; the readings kept as they are read must give the nights again. Whatever it gives
+// must keep the night rule's promises, and its nights must append to a zone as finite figures.
+// The options vary with the input: the order of day and month, a time zone with daylight
+// saving, a unit chosen over the file's.
 
 #include "logger/uLoggerImportParts.h"
+#include "logger/uLoggerReadings.h"
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
 
@@ -32,15 +35,18 @@ std::vector<ChannelChoice> channelsOf(const LoggerFileLayout& layout)
         const LoggerColumn& column = layout.columns[i];
         if (!column.unit) {
             if (i == 0)
-                channels.push_back({column.name, ChannelRole::Inlet, LoggerUnitNamed(u"l/s")});
+                channels.push_back(
+                    {column.name, ChannelRole::Inlet, LoggerUnitNamed(u"l/s"), std::nullopt});
             continue;
         }
         if (column.unit->quantity == LoggerQuantity::Pressure && !pressure) {
-            channels.push_back({column.name, ChannelRole::Pressure, {}});
+            channels.push_back({column.name, ChannelRole::Pressure, {}, std::nullopt});
             pressure = true;
         } else if (column.unit->quantity == LoggerQuantity::Flow && flows < 2) {
-            channels.push_back(
-                {column.name, flows++ == 0 ? ChannelRole::Inlet : ChannelRole::Outlet, {}});
+            channels.push_back({column.name,
+                                flows++ == 0 ? ChannelRole::Inlet : ChannelRole::Outlet,
+                                {},
+                                std::nullopt});
         }
     }
     return channels;
@@ -59,6 +65,10 @@ NightOptions optionsFor(QByteArrayView content)
         options.defaultAznp = 40;
     if (sum & 16)
         options.dateOrder = LoggerDateOrder::MonthFirst;
+    else if (sum & 64)
+        options.dateOrder = LoggerDateOrder::DayFirst;
+    if (sum & 128)
+        options.timeZone = "Europe/London";
     if (sum & 32) {
         options.nightStart = 60;
         options.nightEnd = 240;
@@ -106,6 +116,16 @@ Outcome outcomeOf(const LoggerImportRequest& request, Read read)
     return outcome;
 }
 
+// In the hour that the clocks go back a window may run from 01:30+01:00 to 01:15+00:00: where
+// both ends give their offsets, the instants are compared, otherwise the clock times.
+bool windowEndsBeforeItStarts(const NightResult& night)
+{
+    if (night.windowStartOffset && night.windowEndOffset)
+        return night.windowEnd.msecsSinceStartOfDay() - *night.windowEndOffset <
+               night.windowStart.msecsSinceStartOfDay() - *night.windowStartOffset;
+    return night.windowEnd < night.windowStart;
+}
+
 void checkPromises(const LoggerImport& import)
 {
     for (std::size_t i = 0; i < import.nights.size(); ++i) {
@@ -117,10 +137,52 @@ void checkPromises(const LoggerImport& import)
         if (night.status == NightStatus::Ok &&
             (!night.mnf || !(*night.mnf > 0) || !night.aznp || !night.reason.isEmpty()))
             fail("an ok night without a positive MNF and an AZNP");
+        if ((night.mnf && !std::isfinite(*night.mnf)) ||
+            (night.aznp && !std::isfinite(*night.aznp)))
+            fail("an MNF or an AZNP that is not finite");
         if (night.status == NightStatus::Excluded && night.reason.isEmpty())
             fail("an excluded night without a reason");
-        if (night.mnf && night.windowEnd < night.windowStart)
+        if (night.mnf && windowEndsBeforeItStarts(night))
             fail("a window that ends before it starts");
+    }
+}
+
+// The readings kept as they were read give the nights again. The kept channels are in the
+// import's order (inlets, outlets, pressure); their names are found again from the plan.
+void checkKeptReadings(const LoggerImportRequest& request, std::vector<LoggerChannelReadings> kept,
+                       const LoggerImport& import)
+{
+    ImportPlan plan;
+    try {
+        plan = PlanLoggerImport(request);
+    } catch (const KorvaneError&) {
+        fail("a file read once cannot be planned again");
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        kept[i].name = plan.channels[i].wanted;
+        kept[i].fileName = request.sources.front().name();
+        kept[i].role = plan.channels[i].role;
+    }
+    QStringList again;
+    try {
+        for (const NightResult& night : NightsFromReadings(std::move(kept), request.options).nights)
+            again << nightText(night);
+    } catch (const KorvaneError&) {
+        fail("kept readings fail where the file did not");
+    }
+    QStringList first;
+    for (const NightResult& night : import.nights)
+        first << nightText(night);
+    // The reasons name the channels by the file's names or the chosen ones: compare the rest.
+    const auto figures = [](QStringList texts) {
+        for (QString& text : texts)
+            text = text.section(u' ', 0, 6);
+        return texts;
+    };
+    if (figures(first) != figures(again)) {
+        std::fprintf(stderr, "read:\n%s\nkept:\n%s\n", qPrintable(first.join(u'\n')),
+                     qPrintable(again.join(u'\n')));
+        fail("kept readings give other nights");
     }
 }
 
@@ -139,10 +201,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // a rejected file is fine; a crash, a hang or a leak is not
     }
     request.channels = channelsOf(layout);
+    if (!request.channels.empty() && (request.options.averageMinutes & 1))
+        request.channels.front().unitOverride = LoggerUnitNamed(u"gpm");
+    if (request.options.nightStart > 0)
+        request.lastRecordDate = QDate(2024, 3, 2);
 
     LoggerImport import;
+    std::vector<LoggerChannelReadings> kept(request.channels.size());
+    LoggerReadingKeeper keeper(kept);
+    bool read = false;
     try {
-        import = ReadLoggerNights(request);
+        import = ReadLoggerNights(request, {}, &keeper);
+        read = true;
     } catch (const KorvaneError&) {
     }
     checkPromises(import);
@@ -151,6 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int added = AppendNightRecords(zone, import.nights, QStringLiteral("/"));
     if (added != zone.RecordCount())
         fail("the records appended are not the ok nights");
+    for (const auto& record : zone.Records) {
+        if (!std::isfinite(record->AZNP) || !std::isfinite(record->MeasuredMinNF))
+            fail("a record with a figure that is not finite");
+    }
+    if (read)
+        checkKeptReadings(request, std::move(kept), import);
 
     if (layout.kind != LoggerLayoutKind::Wide)
         return 0;

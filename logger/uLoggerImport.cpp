@@ -12,16 +12,19 @@ bool canStream(const ImportPlan& plan)
 
 } // namespace
 
-LoggerImport ReadLoggerNights(const LoggerImportRequest& request, const LoggerProgress& progress)
+LoggerImport ReadLoggerNights(const LoggerImportRequest& request, const LoggerProgress& progress,
+                              LoggerReadingSink* readings)
 {
     ImportPlan plan = PlanLoggerImport(request);
     if (canStream(plan)) {
         try {
             ImportPlan streamed = plan;
-            return StreamWideFile(request, streamed, progress);
+            return StreamWideFile(request, streamed, progress, 0, readings);
         } catch (const TimesOutOfOrder&) {
             // Read again below, every reading held so that the times can be sorted.
+            if (readings)
+                readings->Restart();
         }
     }
-    return CollectLoggerReadings(request, plan, progress);
+    return CollectLoggerReadings(request, plan, progress, readings);
 }

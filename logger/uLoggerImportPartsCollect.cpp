@@ -1,14 +1,13 @@
-// Readings of any number of files, wide or long, held whole: each channel's readings are
-// sorted, freed of repeats and merged with the other channels' on their times. Each reading
-// takes 16 bytes.
+// Readings of any number of files, wide, long or Standard Logger Interface, held whole: read
+// and kept as the files give them, then resolved. Each channel's times are turned into
+// instants in file order, sorted, freed of repeats, and merged with the other channels' into
+// nights. Each reading takes 16 bytes.
 
 #include "logger/uLoggerErrors.h"
 #include "logger/uLoggerImportParts.h"
 #include "logger/uLoggerText.h"
-#include "logger/uReadingStore.h"
 
 #include <QDir>
-#include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +15,7 @@
 
 namespace {
 
-struct Series
-{
-    ReadingStore readings;
-    qint64 firstOutOfOrder = 0; // the line of the first reading earlier than the one above
-    StepCounts steps;
-    qint64 repeats = 0;
-};
+constexpr std::size_t ProgressReadings = 1 << 16;
 
 bool sameValue(double a, double b)
 {
@@ -34,371 +27,419 @@ QString shown(const QString& fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
-class Collector
+int roleRank(ChannelRole role)
+{
+    return role == ChannelRole::Inlet ? 0 : role == ChannelRole::Outlet ? 1 : 2;
+}
+
+// Hands the readings on to both sinks.
+class BothSinks : public LoggerReadingSink
 {
 public:
-    Collector(const LoggerImportRequest& request, ImportPlan& plan, const LoggerProgress& progress)
-        : m_request(request), m_plan(plan), m_progress(progress), m_series(plan.channels.size())
+    BothSinks(LoggerReadingSink& first, LoggerReadingSink* second)
+        : m_first(first), m_second(second)
+    {}
+    void Take(const LoggerReadingBatch& batch) override
     {
-        for (const LoggerSource& source : request.sources)
-            m_total += source.size();
+        m_first.Take(batch);
+        if (m_second)
+            m_second->Take(batch);
+    }
+    void Restart() override
+    {
+        m_first.Restart();
+        if (m_second)
+            m_second->Restart();
+    }
+
+private:
+    LoggerReadingSink& m_first;
+    LoggerReadingSink* m_second;
+};
+
+// Finds the lines of a channel's readings by reading its file again.
+class FileReadingLines : public LoggerReadingLines
+{
+public:
+    FileReadingLines(const LoggerImportRequest& request, ImportPlan& plan)
+        : m_request(request), m_plan(plan), m_zone(plan.rule.zone)
+    {}
+
+    void visit(int channel, int direction,
+               const std::function<bool(std::int64_t, qint64)>& visit) override
+    {
+        struct Stop
+        {};
+        class Finder : public LoggerReadingSink
+        {
+        public:
+            Finder(int channel, ReadingClock clock,
+                   const std::function<bool(std::int64_t, qint64)>& visit)
+                : m_channel(channel), m_clock(clock), m_visit(visit)
+            {}
+            void Take(const LoggerReadingBatch& batch) override
+            {
+                for (std::size_t column = 0; column < batch.channels.size(); ++column) {
+                    if (batch.channels[column] != m_channel)
+                        continue;
+                    for (std::size_t row = 0; row < batch.rows(); ++row) {
+                        const std::int64_t instant =
+                            m_clock.instant(batch.clocks[row], batch.offsets[row]);
+                        if (!m_visit(instant, batch.lines[row]))
+                            throw Stop();
+                    }
+                }
+            }
+            void Restart() override {}
+
+        private:
+            int m_channel;
+            ReadingClock m_clock;
+            const std::function<bool(std::int64_t, qint64)>& m_visit;
+        };
+        const int source = m_plan.channels[std::size_t(channel)].source;
+        Finder finder(channel, ReadingClock(*m_zone, direction), visit);
+        try {
+            ReadLoggerSource(m_plan, m_request.sources[std::size_t(source)], source, finder, {}, 0,
+                             0);
+        } catch (const Stop&) {
+        }
+    }
+
+private:
+    const LoggerImportRequest& m_request;
+    ImportPlan& m_plan;
+    std::shared_ptr<const LoggerZone> m_zone;
+};
+
+void checkEveryChannelFound(const ImportPlan& plan)
+{
+    QStringList files;
+    for (const LoggerFileLayout& layout : plan.layouts)
+        files << shown(layout.fileName);
+    for (const PlannedChannel& channel : plan.channels) {
+        if (channel.source >= 0)
+            continue;
+        if (files.size() == 1)
+            throw LoggerError(
+                QStringLiteral("%1: no column '%2'").arg(files.front(), ShownText(channel.wanted)));
+        throw LoggerError(QStringLiteral("No column '%1' in %2.")
+                              .arg(ShownText(channel.wanted), files.join(QStringLiteral(", "))));
+    }
+}
+
+// From readings as read to nights.
+class Resolver
+{
+public:
+    Resolver(std::vector<LoggerChannelReadings>& channels, const NightOptions& options,
+             const LoggerProgress& progress, LoggerReadingLines* lines)
+        : m_channels(channels), m_progress(progress), m_lines(lines)
+    {
+        for (int i = 0; i < int(channels.size()); ++i)
+            m_order.push_back(i);
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            return roleRank(channels[std::size_t(a)].role) <
+                   roleRank(channels[std::size_t(b)].role);
+        });
+        std::vector<std::pair<QString, ChannelRole>> names;
+        for (const int i : m_order)
+            names.emplace_back(channel(i).name, channel(i).role);
+        m_rule = NightRuleOf(options, names);
+        m_steps.resize(channels.size());
     }
 
     LoggerImport run()
     {
-        for (int source = 0; source < int(m_request.sources.size()); ++source)
-            readSource(source);
-        checkEveryChannelFound();
-        for (std::size_t channel = 0; channel < m_series.size(); ++channel)
-            tidy(channel);
-        const std::int64_t interval = findInterval();
-        SetNightInterval(m_plan, interval);
+        for (const int i : m_order)
+            resolve(i);
         LoggerImport result;
-        result.interval = interval;
-        result.nights = mergeNights();
-        result.warnings = m_plan.warnings + m_warnings;
+        findIntervals(result);
+        result.nights = nights();
+        result.warnings = m_warnings;
         return result;
     }
 
 private:
-    const LoggerFileLayout& layoutOf(int source) const
+    LoggerChannelReadings& channel(int i) { return m_channels[std::size_t(i)]; }
+
+    void tick(std::size_t done)
     {
-        return m_plan.layouts[std::size_t(source)];
+        if (done % ProgressReadings == 0 && m_progress.cancel &&
+            m_progress.cancel->load(std::memory_order_relaxed))
+            throw ImportCancelled();
     }
 
-    void take(std::size_t channel, std::int64_t time, double value, qint64 line)
+    // The channel's times as instants, sorted, each once.
+    void resolve(int i)
     {
-        Series& series = m_series[channel];
-        if (series.firstOutOfOrder == 0 && !series.readings.empty() &&
-            time < series.readings.back().time)
-            series.firstOutOfOrder = line;
-        series.readings.push_back({time, value});
+        LoggerChannelReadings& readings = channel(i);
+        ReadingStore& store = readings.readings;
+        const int direction = ReadingDirection(store);
+        ReadingClock clock(*m_rule.zone, direction);
+        bool ordered = true;
+        std::size_t run = 0;
+        for (std::size_t j = 0; j < store.size(); ++j) {
+            tick(j);
+            while (run + 1 < readings.offsets.size() && readings.offsets[run + 1].first <= j)
+                ++run;
+            const std::int32_t offset =
+                readings.offsets.empty() ? NoOffset : readings.offsets[run].offset;
+            store[j].time = clock.instant(store[j].time, offset);
+            ordered = ordered && (j == 0 || store[j].time >= store[j - 1].time);
+        }
+        if (!ordered) {
+            std::stable_sort(store.begin(), store.end(),
+                             [](const Reading& a, const Reading& b) { return a.time < b.time; });
+            m_warnings << QStringLiteral("%1: the times of '%2' are out of order%3; they were "
+                                         "sorted")
+                              .arg(shown(readings.fileName), ShownText(readings.name),
+                                   firstOutOfOrder(i, direction));
+        }
+        removeRepeats(i, direction);
     }
 
-    template <typename ReadRecord>
-    void readRecords(int source, ReadRecord read)
+    QString firstOutOfOrder(int i, int direction)
     {
-        const LoggerSource& file = m_request.sources[std::size_t(source)];
-        const LoggerFileLayout& layout = layoutOf(source);
-        const auto device = file.open();
-        LoggerRecordReader reader(*device, file.name(), layout.separator, layout.dataOffset,
-                                  layout.dataLine);
-        LoggerRecordReader::Record record;
-        qint64 reported = 0;
-        while (reader.next(record)) {
-            if (record.offset - reported >= LoggerProgressStep) {
-                reported = record.offset;
-                CheckLoggerProgress(m_progress, m_done + reported, m_total);
+        if (!m_lines)
+            return QString();
+        qint64 found = 0;
+        bool any = false;
+        std::int64_t last = 0;
+        m_lines->visit(i, direction, [&](std::int64_t instant, qint64 line) {
+            if (any && instant < last) {
+                found = line;
+                return false;
             }
-            read(record);
-        }
-        m_done += file.size();
-        CheckLoggerProgress(m_progress, m_done, m_total);
-    }
-
-    void readSource(int source)
-    {
-        if (layoutOf(source).kind == LoggerLayoutKind::Long) {
-            readLongSource(source);
-            return;
-        }
-        std::vector<std::size_t> channels;
-        for (std::size_t i = 0; i < m_plan.channels.size(); ++i) {
-            if (m_plan.channels[i].source == source)
-                channels.push_back(i);
-        }
-        if (channels.empty())
-            return;
-        WideRowReader rows(m_plan, source, m_request.options.dateOrder);
-        std::vector<double> values(std::size_t(m_plan.valuesPerTime));
-        std::int64_t time = 0;
-        readRecords(source, [&](const LoggerRecordReader::Record& record) {
-            if (!rows.read(record, time, values.data()))
-                return;
-            for (const std::size_t channel : channels)
-                take(channel, time, values[channel], record.line);
+            any = true;
+            last = instant;
+            return true;
         });
+        return found > 0 ? QStringLiteral(" (the first at line %1)").arg(found) : QString();
     }
 
-    // The chosen channel that a long file's channel text names, or -1.
-    int channelNamed(int source, QByteArrayView key)
+    void removeRepeats(int i, int direction)
     {
-        // A file has few channels: a list is quicker than a hash, and needs no copy of key.
-        for (const auto& [text, channel] : m_longChannels) {
-            if (text == key)
-                return channel;
-        }
-        const LoggerFileLayout& layout = layoutOf(source);
-        const QString name = DecodeLoggerText(key, layout.utf8);
-        int found = -1;
-        for (std::size_t i = 0; i < m_plan.channels.size(); ++i) {
-            PlannedChannel& channel = m_plan.channels[i];
-            if (name.compare(channel.wanted, Qt::CaseInsensitive) != 0)
-                continue;
-            if (channel.source >= 0 && channel.source != source)
-                throw LoggerError(QStringLiteral("The column '%1' is found in both %2 and %3.")
-                                      .arg(channel.wanted, shown(layoutOf(channel.source).fileName),
-                                           shown(layout.fileName)));
-            channel.source = source;
-            channel.name = name;
-            if (channel.role != ChannelRole::Pressure)
-                m_plan.rule.flows[i].name = name;
-            found = int(i);
-        }
-        m_longChannels.emplace_back(key.toByteArray(), found);
-        return found;
-    }
-
-    // The unit of one reading of a long file: its unit field, the value column's header, or
-    // the unit chosen for the channel.
-    const LoggerUnit& longUnit(int source, const LoggerFields& fields, std::size_t channel,
-                               qint64 line)
-    {
-        const LoggerFileLayout& layout = layoutOf(source);
-        const PlannedChannel& planned = m_plan.channels[channel];
-        QByteArrayView text;
-        if (layout.unitField >= 0 && layout.unitField < fields.count())
-            text = fields.view(layout.unitField).trimmed();
-        if (text.isEmpty())
-            text = m_valueUnitText;
-        if (text.isEmpty()) {
-            if (planned.unit)
-                return *planned.unit;
-            throw LoggerError(LoggerLinePrefix(layout.fileName, line) +
-                              QStringLiteral("the unit of channel '%1' is given neither in the "
-                                             "file nor by an option")
-                                  .arg(planned.name));
-        }
-        auto cached = std::find_if(m_units.begin(), m_units.end(),
-                                   [&](const auto& unit) { return unit.first == text; });
-        if (cached == m_units.end()) {
-            m_units.emplace_back(text.toByteArray(),
-                                 LoggerUnitNamed(DecodeLoggerText(text, layout.utf8)));
-            cached = m_units.end() - 1;
-        }
-        const std::optional<LoggerUnit>& unit = cached->second;
-        const bool pressure = planned.role == ChannelRole::Pressure;
-        if (!unit || (unit->quantity == LoggerQuantity::Pressure) != pressure)
-            throw LoggerError(
-                LoggerLinePrefix(layout.fileName, line) +
-                QStringLiteral("'%1' is not a %2 unit (channel '%3')")
-                    .arg(DecodeLoggerText(text, layout.utf8),
-                         pressure ? QStringLiteral("pressure") : QStringLiteral("flow"),
-                         planned.name));
-        return *unit;
-    }
-
-    void readLongSource(int source)
-    {
-        const LoggerFileLayout& layout = layoutOf(source);
-        const LoggerDateOrder order = m_request.options.dateOrder;
-        LoggerFields fields;
-        std::int64_t time = 0;
-        m_longChannels.clear();
-        m_valueUnitText = layout.valueUnitText.toUtf8();
-        readRecords(source, [&](const LoggerRecordReader::Record& record) {
-            fields.split(record, layout.separator);
-            if (!ReadRowTime(fields, layout, order, record.line, time))
-                return;
-            if (layout.channelField >= fields.count())
-                return;
-            const int channel = channelNamed(source, fields.view(layout.channelField).trimmed());
-            if (channel < 0)
-                return;
-            const QByteArrayView text = layout.valueField < fields.count()
-                                            ? fields.view(layout.valueField)
-                                            : QByteArrayView();
-            double value = std::numeric_limits<double>::quiet_NaN();
-            switch (ReadLoggerValue(text.data(), text.data() + text.size(), layout.decimalComma,
-                                    value)) {
-            case LoggerValueKind::Number:
-                value *= longUnit(source, fields, std::size_t(channel), record.line).toBase;
-                break;
-            case LoggerValueKind::Missing:
-                value = std::numeric_limits<double>::quiet_NaN();
-                break;
-            case LoggerValueKind::Bad:
-                FailBadValue(layout, record.line, text, m_plan.channels[std::size_t(channel)].name);
-            }
-            take(std::size_t(channel), time, value, record.line);
-        });
-    }
-
-    void checkEveryChannelFound() const
-    {
-        QStringList files;
-        for (const LoggerFileLayout& layout : m_plan.layouts)
-            files << shown(layout.fileName);
-        for (const PlannedChannel& channel : m_plan.channels) {
-            if (channel.source >= 0)
-                continue;
-            if (files.size() == 1)
-                throw LoggerError(
-                    QStringLiteral("%1: no column '%2'").arg(files.front(), channel.wanted));
-            throw LoggerError(QStringLiteral("No column '%1' in %2.")
-                                  .arg(channel.wanted, files.join(QStringLiteral(", "))));
-        }
-    }
-
-    // The lines of the first two readings of the channel at `time`, read again from the file.
-    std::pair<qint64, qint64> linesAt(std::size_t channel, std::int64_t time)
-    {
-        const int source = m_plan.channels[channel].source;
-        const LoggerFileLayout& layout = layoutOf(source);
-        const LoggerSource& file = m_request.sources[std::size_t(source)];
-        const auto device = file.open();
-        LoggerRecordReader reader(*device, file.name(), layout.separator, layout.dataOffset,
-                                  layout.dataLine);
-        LoggerFields fields;
-        LoggerRecordReader::Record record;
-        std::vector<qint64> lines;
-        std::int64_t readTime = 0;
-        while (lines.size() < 2 && reader.next(record)) {
-            fields.split(record, layout.separator);
-            if (!ReadRowTime(fields, layout, m_request.options.dateOrder, record.line, readTime) ||
-                readTime != time)
-                continue;
-            if (layout.kind == LoggerLayoutKind::Long &&
-                (layout.channelField >= fields.count() ||
-                 DecodeLoggerText(fields.view(layout.channelField).trimmed(), layout.utf8)
-                         .compare(m_plan.channels[channel].wanted, Qt::CaseInsensitive) != 0))
-                continue;
-            lines.push_back(record.line);
-        }
-        lines.resize(2, 0);
-        return {lines[0], lines[1]};
-    }
-
-    // Sorts the channel's readings, keeps one of each repeat and counts the steps.
-    void tidy(std::size_t channel)
-    {
-        Series& series = m_series[channel];
-        const PlannedChannel& planned = m_plan.channels[channel];
-        const QString file = shown(layoutOf(planned.source).fileName);
-        auto& readings = series.readings;
-        if (series.firstOutOfOrder > 0) {
-            std::sort(readings.begin(), readings.end(),
-                      [](const Reading& a, const Reading& b) { return a.time < b.time; });
-            m_warnings << QStringLiteral("%1: the times of '%2' are out of order (the first at "
-                                         "line %3); they were sorted")
-                              .arg(file, planned.name)
-                              .arg(series.firstOutOfOrder);
-        }
+        LoggerChannelReadings& readings = channel(i);
+        ReadingStore& store = readings.readings;
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < readings.size(); ++i) {
-            if (kept > 0 && readings[i].time == readings[kept - 1].time) {
-                if (!sameValue(readings[i].value, readings[kept - 1].value)) {
-                    const auto [first, second] = linesAt(channel, readings[i].time);
-                    throw LoggerError(QStringLiteral("%1: lines %2 and %3: the time %4 is given "
-                                                     "twice with different values of '%5'")
-                                          .arg(file)
-                                          .arg(first)
-                                          .arg(second)
-                                          .arg(LoggerTimeText(readings[i].time), planned.name));
-                }
-                ++series.repeats;
+        qint64 repeats = 0;
+        std::int64_t last = 0;
+        bool anyPresent = false;
+        for (std::size_t j = 0; j < store.size(); ++j) {
+            tick(j);
+            if (kept > 0 && store[j].time == store[kept - 1].time) {
+                if (!sameValue(store[j].value, store[kept - 1].value))
+                    failGivenTwice(i, direction, j);
+                ++repeats;
                 continue;
             }
-            if (kept > 0)
-                series.steps.add(readings[i].time - readings[kept - 1].time, readings[i].time);
-            readings[kept++] = readings[i];
+            if (!std::isnan(store[j].value)) {
+                if (anyPresent)
+                    m_steps[std::size_t(i)].add(store[j].time - last, store[j].time);
+                anyPresent = true;
+                last = store[j].time;
+            }
+            store[kept++] = store[j];
         }
-        readings.truncate(kept);
-        if (series.repeats > 0)
+        store.truncate(kept);
+        if (repeats > 0)
             m_warnings << QStringLiteral("%1: %2 repeated readings of '%3' with the same value "
                                          "were read once")
-                              .arg(file)
-                              .arg(series.repeats)
-                              .arg(planned.name);
+                              .arg(shown(readings.fileName))
+                              .arg(repeats)
+                              .arg(ShownText(readings.name));
     }
 
-    // The most common step of the flow channels; a warning for each channel whose own
-    // readings follow another step, or steps that are no whole multiple of it.
-    std::int64_t findInterval()
+    [[noreturn]] void failGivenTwice(int i, int direction, std::size_t at)
+    {
+        const LoggerChannelReadings& readings = channel(i);
+        const ReadingStore& store = readings.readings;
+        const std::int64_t time = store[at].time;
+        // Every time given twice with different values lies within the hour: the hour that
+        // the clocks go back.
+        std::int64_t lastTwice = time;
+        for (std::size_t j = at + 1; j < store.size(); ++j) {
+            if (store[j].time == store[j - 1].time &&
+                !sameValue(store[j].value, store[j - 1].value))
+                lastTwice = store[j].time;
+        }
+        const bool clockChange = m_rule.zone->none() && lastTwice - time < MillisecondsPerHour &&
+                                 ClocksGoBackAround(time);
+        QString where = shown(readings.fileName) + QStringLiteral(": ");
+        if (m_lines) {
+            std::vector<qint64> lines;
+            m_lines->visit(i, direction, [&](std::int64_t instant, qint64 line) {
+                if (instant == time)
+                    lines.push_back(line);
+                return lines.size() < 2;
+            });
+            if (lines.size() == 2)
+                where += QStringLiteral("lines %1 and %2: ").arg(lines[0]).arg(lines[1]);
+        }
+        QString message =
+            where + QStringLiteral("the time %1 is given twice with different "
+                                   "values of '%2'")
+                        .arg(LoggerTimeText(m_rule.zone->clockOf(time)), ShownText(readings.name));
+        if (clockChange)
+            message += QStringLiteral(": if the logger keeps local time with daylight saving, "
+                                      "give --time-zone (for example --time-zone "
+                                      "Europe/London)");
+        throw LoggerError(message);
+    }
+
+    // The most common step of the flow channels, and the pressure channel's own; a warning
+    // for each channel whose readings follow another step, or steps off the interval.
+    void findIntervals(LoggerImport& result)
     {
         StepCounts flows;
-        for (std::size_t channel = 0; channel < m_series.size(); ++channel) {
-            if (m_plan.channels[channel].role != ChannelRole::Pressure)
-                flows.add(m_series[channel].steps);
+        QString flowFile;
+        for (const int i : m_order) {
+            if (channel(i).role != ChannelRole::Pressure) {
+                flows.add(m_steps[std::size_t(i)]);
+                if (flowFile.isEmpty())
+                    flowFile = channel(i).fileName;
+            }
         }
-        const std::int64_t interval = flows.mode();
-        for (std::size_t channel = 0; channel < m_series.size(); ++channel) {
-            const PlannedChannel& planned = m_plan.channels[channel];
-            const QString file = layoutOf(planned.source).fileName;
-            const std::int64_t own = m_series[channel].steps.mode();
-            if (own > 0 && interval > 0 && own != interval)
-                m_warnings << QStringLiteral("%1: '%2' has a reading every %3; the interval "
-                                             "is %4")
-                                  .arg(shown(file), planned.name, LoggerDurationText(own),
-                                       LoggerDurationText(interval));
-            const QString off = m_series[channel].steps.offIntervalWarning(file, interval);
+        const std::int64_t interval = flows.interval();
+        RequireSteadyInterval(flows, flowFile, QStringLiteral("the flow readings"), interval);
+        std::int64_t pressureInterval = 0;
+        for (const int i : m_order) {
+            const LoggerChannelReadings& readings = channel(i);
+            const StepCounts& steps = m_steps[std::size_t(i)];
+            const bool pressure = readings.role == ChannelRole::Pressure;
+            const std::int64_t own = steps.interval();
+            if (pressure) {
+                pressureInterval = own;
+                RequireSteadyInterval(
+                    steps, readings.fileName,
+                    QStringLiteral("the readings of '%1'").arg(ShownText(readings.name)), own);
+            } else if (own > 0 && interval > 0 && own != interval) {
+                m_warnings << QStringLiteral("%1: '%2' has a reading every %3; the interval is %4")
+                                  .arg(shown(readings.fileName), ShownText(readings.name),
+                                       LoggerDurationText(own), LoggerDurationText(interval));
+            }
+            const QString off = OffIntervalWarning(
+                steps, readings.fileName, QStringLiteral("readings"), pressure ? own : interval);
             if (!off.isEmpty() && !m_warnings.contains(off))
                 m_warnings << off;
         }
-        return interval;
+        SetNightIntervals(m_rule, interval, pressureInterval, flowFile);
+        result.interval = interval;
+        result.pressureInterval = pressureInterval;
     }
 
-    // Every channel's readings merged in time order, one row per time, into nights.
-    std::vector<NightResult> mergeNights()
+    // Every channel's readings merged in time order into nights.
+    std::vector<NightResult> nights()
     {
         std::vector<NightResult> nights;
-        std::vector<std::size_t> next(m_series.size(), 0);
-        std::vector<double> values(m_series.size());
+        std::vector<std::size_t> next(m_order.size(), 0);
+        NightCalendar calendar(m_rule);
         NightReadings night;
         bool open = false;
         const auto close = [&] {
-            nights.push_back(m_plan.rule.interval > 0 ? EvaluateNight(night, m_plan.rule)
-                                                      : UnmeasuredNight(night.day()));
+            nights.push_back(m_rule.interval > 0 ? EvaluateNight(night, m_rule)
+                                                 : UnmeasuredNight(night.day()));
             open = false;
         };
+        std::size_t done = 0;
         while (true) {
             std::int64_t time = std::numeric_limits<std::int64_t>::max();
-            for (std::size_t channel = 0; channel < m_series.size(); ++channel) {
-                const auto& readings = m_series[channel].readings;
-                if (next[channel] < readings.size())
-                    time = std::min(time, readings[next[channel]].time);
+            int first = -1;
+            for (std::size_t c = 0; c < m_order.size(); ++c) {
+                const ReadingStore& store = channel(m_order[c]).readings;
+                if (next[c] < store.size() && store[next[c]].time < time) {
+                    time = store[next[c]].time;
+                    first = int(c);
+                }
             }
-            if (time == std::numeric_limits<std::int64_t>::max())
+            if (first < 0)
                 break;
-            for (std::size_t channel = 0; channel < m_series.size(); ++channel) {
-                const auto& readings = m_series[channel].readings;
-                const bool here =
-                    next[channel] < readings.size() && readings[next[channel]].time == time;
-                values[channel] = here ? readings[next[channel]++].value
-                                       : std::numeric_limits<double>::quiet_NaN();
-            }
-            const auto day = NightDayOf(time, m_plan.rule);
-            if (open && (!day || *day != night.day()))
+            tick(++done);
+            const Reading reading =
+                channel(m_order[std::size_t(first)]).readings[next[std::size_t(first)]++];
+            std::int64_t day = 0;
+            const bool inNight = calendar.find(reading.time, day);
+            if (open && (!inNight || day != night.day()))
                 close();
-            if (!day)
+            if (!inNight)
                 continue;
+            // A time without any reading still makes its night, as a row of a file does.
             if (!open) {
-                night.start(*day, m_plan.valuesPerTime);
+                std::int64_t from = 0;
+                std::int64_t to = 0;
+                calendar.bounds(day, from, to);
+                night.start(day, int(m_order.size()), from, to);
                 open = true;
             }
-            night.append(time, values.data());
+            if (!std::isnan(reading.value))
+                night.add(first, reading.time, reading.value);
         }
         if (open)
             close();
         return nights;
     }
 
-    const LoggerImportRequest& m_request;
-    ImportPlan& m_plan;
+    std::vector<LoggerChannelReadings>& m_channels;
     const LoggerProgress& m_progress;
-    std::vector<Series> m_series; // one per chosen channel, in the plan's order
-    std::vector<std::pair<QByteArray, int>> m_longChannels; // of the long file being read
-    std::vector<std::pair<QByteArray, std::optional<LoggerUnit>>> m_units;
-    QByteArray m_valueUnitText;
+    LoggerReadingLines* m_lines;
+    std::vector<int> m_order; // the channels, flows first
+    NightRule m_rule;
+    std::vector<StepCounts> m_steps;
     QStringList m_warnings;
-    qint64 m_total = 0;
-    qint64 m_done = 0;
 };
 
 } // namespace
 
-LoggerImport CollectLoggerReadings(const LoggerImportRequest& request, ImportPlan& plan,
-                                   const LoggerProgress& progress)
+void LoggerReadingKeeper::Take(const LoggerReadingBatch& batch)
 {
-    return Collector(request, plan, progress).run();
+    for (std::size_t column = 0; column < batch.channels.size(); ++column) {
+        LoggerChannelReadings& channel = m_channels[std::size_t(batch.channels[column])];
+        for (std::size_t row = 0; row < batch.rows(); ++row)
+            channel.add(batch.clocks[row], batch.offsets[row], batch.value(row, column));
+    }
+}
+
+void LoggerReadingKeeper::Restart()
+{
+    for (LoggerChannelReadings& channel : m_channels) {
+        channel.readings.truncate(0);
+        channel.offsets.clear();
+    }
+}
+
+LoggerImport NightsFromReadings(std::vector<LoggerChannelReadings> channels,
+                                const NightOptions& options, const LoggerProgress& progress,
+                                LoggerReadingLines* lines)
+{
+    return Resolver(channels, options, progress, lines).run();
+}
+
+LoggerImport CollectLoggerReadings(const LoggerImportRequest& request, ImportPlan& plan,
+                                   const LoggerProgress& progress, LoggerReadingSink* readings)
+{
+    std::vector<LoggerChannelReadings> channels(plan.channels.size());
+    LoggerReadingKeeper keeper(channels);
+    BothSinks sinks(keeper, readings);
+    qint64 total = 0;
+    for (const LoggerSource& source : request.sources)
+        total += source.size();
+    qint64 done = 0;
+    for (int source = 0; source < int(request.sources.size()); ++source) {
+        const LoggerSource& file = request.sources[std::size_t(source)];
+        ReadLoggerSource(plan, file, source, sinks, progress, done, total);
+        done += file.size();
+    }
+    checkEveryChannelFound(plan);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const PlannedChannel& planned = plan.channels[i];
+        channels[i].name = planned.name;
+        channels[i].fileName = plan.layouts[std::size_t(planned.source)].fileName;
+        channels[i].role = planned.role;
+    }
+    FileReadingLines lines(request, plan);
+    LoggerImport result =
+        NightsFromReadings(std::move(channels), request.options, progress, &lines);
+    result.warnings = plan.warnings + result.warnings;
+    return result;
 }

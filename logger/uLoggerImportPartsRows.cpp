@@ -1,3 +1,5 @@
+// The rows of logger files: their times and values, and the texts that name them.
+
 #include "logger/uLoggerErrors.h"
 #include "logger/uLoggerImportParts.h"
 #include "logger/uLoggerText.h"
@@ -8,27 +10,25 @@
 #include <cmath>
 #include <limits>
 
-std::optional<std::int64_t> NightDayOf(std::int64_t time, const NightRule& rule)
+namespace {
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
-    std::int64_t day = time / MillisecondsPerDay;
-    std::int64_t ofDay = time % MillisecondsPerDay;
-    if (ofDay < 0) {
-        --day;
-        ofDay += MillisecondsPerDay;
-    }
-    if (ofDay < rule.nightStart || ofDay >= rule.nightEnd)
-        return std::nullopt;
-    return day;
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
+
+QByteArrayView fieldOf(const LoggerFields& fields, int field)
+{
+    return field >= 0 && field < fields.count() ? fields.view(field) : QByteArrayView();
+}
+
+} // namespace
 
 QString LoggerTimeText(std::int64_t time)
 {
-    std::int64_t day = time / MillisecondsPerDay;
-    std::int64_t ofDay = time % MillisecondsPerDay;
-    if (ofDay < 0) {
-        --day;
-        ofDay += MillisecondsPerDay;
-    }
+    const std::int64_t day = floorDiv(time, MillisecondsPerDay);
+    const std::int64_t ofDay = time - day * MillisecondsPerDay;
     const QTime clock = QTime::fromMSecsSinceStartOfDay(int(ofDay));
     const QString format = ofDay % MillisecondsPerMinute == 0 ? QStringLiteral("HH:mm")
                            : ofDay % 1000 == 0                ? QStringLiteral("HH:mm:ss")
@@ -45,128 +45,42 @@ QString LoggerDurationText(std::int64_t milliseconds)
     return QStringLiteral("%1 ms").arg(milliseconds);
 }
 
-void StepCounts::add(std::int64_t step, std::int64_t time)
-{
-    // Most files have one step throughout: try the last one first.
-    if (m_last < m_counts.size() && m_counts[m_last].step == step) {
-        ++m_counts[m_last].count;
-        return;
-    }
-    for (std::size_t i = 0; i < m_counts.size(); ++i) {
-        if (m_counts[i].step == step) {
-            ++m_counts[i].count;
-            m_last = i;
-            return;
-        }
-    }
-    m_last = m_counts.size();
-    m_counts.push_back({step, 1, time});
-}
-
-void StepCounts::add(const StepCounts& other)
-{
-    for (const Count& count : other.m_counts) {
-        add(count.step, count.firstTime);
-        m_counts[m_last].count += count.count - 1;
-        m_counts[m_last].firstTime = std::min(m_counts[m_last].firstTime, count.firstTime);
-    }
-}
-
-std::int64_t StepCounts::mode() const
-{
-    const Count* best = nullptr;
-    for (const Count& count : m_counts) {
-        if (!best || count.count > best->count ||
-            (count.count == best->count && count.step < best->step))
-            best = &count;
-    }
-    return best ? best->step : 0;
-}
-
-QString StepCounts::offIntervalWarning(const QString& fileName, std::int64_t interval) const
-{
-    std::int64_t off = 0;
-    std::int64_t first = std::numeric_limits<std::int64_t>::max();
-    for (const Count& count : m_counts) {
-        if (interval > 0 && count.step % interval != 0) {
-            off += count.count;
-            first = std::min(first, count.firstTime);
-        }
-    }
-    if (off == 0)
-        return QString();
-    return QStringLiteral("%1: the interval changes: %2 steps between readings are not a whole "
-                          "multiple of %3 (the first before %4)")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(off)
-        .arg(LoggerDurationText(interval), LoggerTimeText(first));
-}
-
-void SetNightInterval(ImportPlan& plan, std::int64_t interval)
-{
-    if (interval > 0 && plan.average % interval != 0) {
-        QString file;
-        for (const PlannedChannel& channel : plan.channels) {
-            if (channel.source >= 0) {
-                file =
-                    QDir::toNativeSeparators(plan.layouts[std::size_t(channel.source)].fileName) +
-                    QStringLiteral(": ");
-                break;
-            }
-        }
-        throw LoggerError(file + QStringLiteral("the averaging time of %1 minutes is not a whole "
-                                                "multiple of the interval of %2 between readings")
-                                     .arg(plan.average / MillisecondsPerMinute)
-                                     .arg(LoggerDurationText(interval)));
-    }
-    plan.rule.interval = interval;
-    plan.rule.windowReadings = interval > 0 ? int(plan.average / interval) : 0;
-}
-
 void FailBadValue(const LoggerFileLayout& layout, qint64 line, QByteArrayView text,
                   const QString& channel)
 {
     throw LoggerError(LoggerLinePrefix(layout.fileName, line) +
                       QStringLiteral("'%1' in column '%2' is not a number")
-                          .arg(DecodeLoggerText(text.trimmed(), layout.utf8), channel));
+                          .arg(ShownLoggerText(text.trimmed(), layout.utf8), ShownText(channel)));
 }
 
-namespace {
-
-QByteArrayView fieldOf(const LoggerFields& fields, int field)
-{
-    return field < fields.count() ? fields.view(field) : QByteArrayView();
-}
-
-} // namespace
-
-bool ReadRowTime(const LoggerFields& fields, const LoggerFileLayout& layout, LoggerDateOrder order,
-                 qint64 line, std::int64_t& time)
+bool ReadRowTime(const LoggerFields& fields, const LoggerFileLayout& layout, qint64 line,
+                 std::int64_t& clock, std::int32_t& offset)
 {
     const QByteArrayView text = fieldOf(fields, layout.timeField);
+    const LoggerDateOrder order = layout.dateOrder;
     if (layout.clockField < 0) {
-        if (ReadLoggerTimestamp(text.data(), text.data() + text.size(), order, time))
+        if (ReadLoggerTimestamp(text.data(), text.data() + text.size(), order, clock, offset))
             return true;
     } else {
         const QByteArrayView clockText = fieldOf(fields, layout.clockField);
-        std::int64_t clock = 0;
-        if (ReadLoggerDate(text.data(), text.data() + text.size(), order, time) &&
-            ReadLoggerClock(clockText.data(), clockText.data() + clockText.size(), clock)) {
-            time += clock;
+        std::int64_t ofDay = 0;
+        if (ReadLoggerDate(text.data(), text.data() + text.size(), order, clock) &&
+            ReadLoggerClock(clockText.data(), clockText.data() + clockText.size(), ofDay, offset)) {
+            clock += ofDay;
             return true;
         }
     }
     if (fields.blank())
         return false;
-    QString shown = DecodeLoggerText(text.trimmed(), layout.utf8);
+    QString shown = ShownLoggerText(text.trimmed(), layout.utf8);
     if (layout.clockField >= 0)
-        shown += u' ' + DecodeLoggerText(fieldOf(fields, layout.clockField).trimmed(), layout.utf8);
+        shown += u' ' + ShownLoggerText(fieldOf(fields, layout.clockField).trimmed(), layout.utf8);
     throw LoggerError(LoggerLinePrefix(layout.fileName, line) +
                       LoggerTimeErrorText(shown.trimmed(), order));
 }
 
-WideRowReader::WideRowReader(const ImportPlan& plan, int source, LoggerDateOrder order)
-    : m_plan(plan), m_layout(plan.layouts[std::size_t(source)]), m_order(order), m_times(order)
+WideRowReader::WideRowReader(const ImportPlan& plan, int source)
+    : m_plan(plan), m_layout(plan.layouts[std::size_t(source)]), m_times(m_layout.dateOrder)
 {
     const auto use = [this](int field, Action action) {
         if (field < 0)
@@ -185,13 +99,13 @@ WideRowReader::WideRowReader(const ImportPlan& plan, int source, LoggerDateOrder
     }
 }
 
-bool WideRowReader::read(const LoggerRecordReader::Record& record, std::int64_t& time,
-                         double* values)
+bool WideRowReader::read(const LoggerRecordReader::Record& record, std::int64_t& clock,
+                         std::int32_t& offset, double* values)
 {
     std::fill_n(values, m_plan.valuesPerTime, std::numeric_limits<double>::quiet_NaN());
-    if (!record.quoted && readFast(record, time, values))
+    if (!record.quoted && readFast(record, clock, offset, values))
         return true;
-    return readSplit(record, time, values);
+    return readSplit(record, clock, offset, values);
 }
 
 void WideRowReader::readValue(const Action& action, const char* begin, const char* end, qint64 line,
@@ -210,14 +124,15 @@ void WideRowReader::readValue(const Action& action, const char* begin, const cha
     }
 }
 
-bool WideRowReader::readFast(const LoggerRecordReader::Record& record, std::int64_t& time,
-                             double* values)
+bool WideRowReader::readFast(const LoggerRecordReader::Record& record, std::int64_t& clock,
+                             std::int32_t& offset, double* values)
 {
     const char separator = m_layout.separator;
     const char* p = record.begin;
     const char* const end = record.end;
-    std::int64_t clock = 0;
+    std::int64_t ofDay = 0;
     int times = 0;
+    offset = NoOffset;
     for (const Action& action : m_actions) {
         const char* fieldEnd = p;
         if (action.use == Use::Value) {
@@ -230,15 +145,16 @@ bool WideRowReader::readFast(const LoggerRecordReader::Record& record, std::int6
                 FailBadValue(m_layout, record.line, QByteArrayView(p, fieldEnd),
                              m_plan.channels[std::size_t(action.valueIndex)].name);
         } else if (action.use == Use::Time) {
-            if (!m_times.timestampField(p, end, separator, time, fieldEnd))
+            if (!m_times.timestampField(p, end, separator, clock, offset, fieldEnd))
                 return false;
             ++times;
         } else {
             while (fieldEnd < end && *fieldEnd != separator)
                 ++fieldEnd;
-            const bool read = action.use == Use::Skip   ? true
-                              : action.use == Use::Date ? m_times.date(p, fieldEnd, time)
-                                                        : ReadLoggerClock(p, fieldEnd, clock);
+            const bool read = action.use == Use::Skip ? true
+                              : action.use == Use::Date
+                                  ? m_times.date(p, fieldEnd, clock)
+                                  : ReadLoggerClock(p, fieldEnd, ofDay, offset);
             if (!read)
                 return false;
             times += action.use == Use::Skip ? 0 : 1;
@@ -247,15 +163,15 @@ bool WideRowReader::readFast(const LoggerRecordReader::Record& record, std::int6
             break; // the fields after are missing
         p = fieldEnd + 1;
     }
-    time += clock;
+    clock += ofDay;
     return times == (m_layout.clockField < 0 ? 1 : 2);
 }
 
-bool WideRowReader::readSplit(const LoggerRecordReader::Record& record, std::int64_t& time,
-                              double* values)
+bool WideRowReader::readSplit(const LoggerRecordReader::Record& record, std::int64_t& clock,
+                              std::int32_t& offset, double* values)
 {
     m_fields.split(record, m_layout.separator);
-    if (!ReadRowTime(m_fields, m_layout, m_order, record.line, time))
+    if (!ReadRowTime(m_fields, m_layout, record.line, clock, offset))
         return false;
     for (int field = 0; field < int(m_actions.size()); ++field) {
         const Action& action = m_actions[std::size_t(field)];
@@ -263,4 +179,54 @@ bool WideRowReader::readSplit(const LoggerRecordReader::Record& record, std::int
             readValue(action, m_fields.begin(field), m_fields.end(field), record.line, values);
     }
     return true;
+}
+
+BatchBuilder::BatchBuilder(int source, std::vector<int> channels, LoggerReadingSink& sink)
+    : m_source(source), m_channels(std::move(channels)), m_sink(sink)
+{
+    m_clocks.reserve(Rows);
+    m_offsets.reserve(Rows);
+    m_lines.reserve(Rows);
+    m_values.reserve(Rows * m_channels.size());
+}
+
+double* BatchBuilder::row(std::int64_t clock, std::int32_t offset, qint64 line)
+{
+    if (m_clocks.size() == Rows)
+        flush();
+    m_clocks.push_back(clock);
+    m_offsets.push_back(offset);
+    m_lines.push_back(line);
+    m_values.resize(m_values.size() + m_channels.size(), std::numeric_limits<double>::quiet_NaN());
+    return m_values.data() + m_values.size() - m_channels.size();
+}
+
+void BatchBuilder::flush()
+{
+    if (m_clocks.empty())
+        return;
+    LoggerReadingBatch batch;
+    batch.source = m_source;
+    batch.channels = m_channels;
+    batch.clocks = m_clocks;
+    batch.offsets = m_offsets;
+    batch.values = m_values;
+    batch.lines = m_lines;
+    m_sink.Take(batch);
+    m_clocks.clear();
+    m_offsets.clear();
+    m_values.clear();
+    m_lines.clear();
+}
+
+int ReadingDirection(const ReadingStore& readings)
+{
+    std::int64_t forward = 0;
+    std::int64_t back = 0;
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        const std::int64_t step = readings[i].time - readings[i - 1].time;
+        forward += step > 0 ? 1 : 0;
+        back += step < 0 ? 1 : 0;
+    }
+    return back > forward ? -1 : 1;
 }

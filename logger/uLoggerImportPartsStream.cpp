@@ -1,13 +1,15 @@
 // A single wide file, read as it streams by: the rows come in time order, so each night is
-// complete once a row after it arrives, and memory holds one night. The interval is the most
-// common step of the whole file, which is known only at its end: each night is evaluated
-// with the most common step so far, and the few nights where that differs from the final one
-// are read once more from their place in the file.
+// complete once a row after it arrives, and memory holds one night. The intervals are found
+// from the steps of the whole file, which are known only at its end: each night is evaluated
+// with the intervals so far, and the few nights where those differ from the final ones are
+// read once more from their place in the file.
 //
 // A large file is read in stretches on several threads, each holding one night. Where two
 // stretches meet, a night cut in two is read once more whole. Should the stretches not join
-// cleanly (a quoted field with a line break across the cut) or one of them fail, the file is
-// read from start to end on one thread instead, so that errors name the first bad line.
+// cleanly (a quoted field with a line break across the cut, a cut in the hour that the clocks
+// repeat) or one of them fail, the file is read from start to end on one thread instead, so
+// that errors name the first bad line. A caller that receives the readings gets them in
+// order: the file is then read on one thread.
 
 #include "logger/uLoggerErrors.h"
 #include "logger/uLoggerImportParts.h"
@@ -29,40 +31,80 @@ class WideStream
 {
 public:
     WideStream(const LoggerImportRequest& request, ImportPlan& plan, const LoggerProgress& progress,
-               int stretches)
+               int stretches, LoggerReadingSink* readings)
         : m_source(request.sources.front()), m_plan(plan), m_layout(plan.layouts.front()),
-          m_progress(progress), m_order(request.options.dateOrder), m_stretches(stretches)
+          m_progress(progress), m_stretches(readings ? 1 : stretches), m_readings(readings)
     {}
 
     LoggerImport run()
     {
         StreamPart whole = readInStretches();
-        const std::int64_t interval = whole.steps.mode();
-        SetNightInterval(m_plan, interval);
+        std::int64_t interval = 0;
+        std::int64_t pressureInterval = 0;
+        IntervalsOf(whole.channels, m_plan, interval, pressureInterval);
+        QStringList warnings = m_plan.warnings;
+        checkIntervals(whole, interval, pressureInterval, warnings);
+        SetNightIntervals(m_plan.rule, interval, pressureInterval, m_layout.fileName);
         LoggerImport result;
         result.nights = std::move(whole.nights);
         for (std::size_t i = 0; i < whole.spans.size(); ++i) {
+            const NightSpan& span = whole.spans[i];
             if (interval == 0)
-                result.nights[i] = UnmeasuredNight(whole.spans[i].day);
-            else if (whole.spans[i].interval != interval)
-                result.nights[i] = evaluateAgain(whole.spans[i]);
+                result.nights[i] = UnmeasuredNight(span.day);
+            else if (span.interval != interval || span.pressureInterval != pressureInterval)
+                result.nights[i] = evaluateAgain(span);
         }
         result.interval = interval;
-        result.warnings = m_plan.warnings;
+        result.pressureInterval = pressureInterval;
+        result.warnings = warnings;
         if (whole.repeats > 0)
             result.warnings << QStringLiteral("%1: %2 repeated rows with the same values were "
                                               "read once (the first at line %3)")
                                    .arg(QDir::toNativeSeparators(m_layout.fileName))
                                    .arg(whole.repeats)
                                    .arg(whole.firstRepeat);
-        const QString off = whole.steps.offIntervalWarning(m_layout.fileName, interval);
-        if (!off.isEmpty())
-            result.warnings << off;
         return result;
     }
 
 private:
-    StreamPartReader partReader() const { return StreamPartReader(m_source, m_plan, m_order); }
+    StreamPartReader partReader() const { return StreamPartReader(m_source, m_plan); }
+
+    // Fails for readings that follow no interval; warns of channels and steps off it.
+    void checkIntervals(const StreamPart& whole, std::int64_t interval,
+                        std::int64_t pressureInterval, QStringList& warnings) const
+    {
+        const QString& file = m_layout.fileName;
+        StepCounts flows;
+        for (std::size_t i = 0; i < whole.channels.size(); ++i) {
+            if (m_plan.channels[i].role != ChannelRole::Pressure)
+                flows.add(whole.channels[i].steps);
+        }
+        RequireSteadyInterval(flows, file, QStringLiteral("the flow readings"), interval);
+        for (std::size_t i = 0; i < whole.channels.size(); ++i) {
+            const PlannedChannel& channel = m_plan.channels[i];
+            const StepCounts& steps = whole.channels[i].steps;
+            if (channel.role == ChannelRole::Pressure) {
+                RequireSteadyInterval(steps, file,
+                                      QStringLiteral("the readings of '%1'").arg(channel.name),
+                                      pressureInterval);
+                continue;
+            }
+            const std::int64_t own = steps.interval();
+            if (own > 0 && interval > 0 && own != interval)
+                warnings << QStringLiteral("%1: '%2' has a reading every %3; the interval is %4")
+                                .arg(QDir::toNativeSeparators(file), channel.name,
+                                     LoggerDurationText(own), LoggerDurationText(interval));
+        }
+        const QString off = OffIntervalWarning(flows, file, QStringLiteral("readings"), interval);
+        if (!off.isEmpty())
+            warnings << off;
+        if (m_plan.rule.pressure) {
+            const QString pressureOff = OffIntervalWarning(
+                whole.channels.back().steps, file, QStringLiteral("readings"), pressureInterval);
+            if (!pressureOff.isEmpty() && !warnings.contains(pressureOff))
+                warnings << pressureOff;
+        }
+    }
 
     // Where the stretches start: just after a line break, one per core for a large file.
     std::vector<qint64> stretchStarts(qint64 size) const
@@ -78,13 +120,26 @@ private:
         const auto device = m_source.open();
         for (int i = 1; i < count; ++i) {
             const qint64 nominal = m_layout.dataOffset + data * i / count;
+            // The rest of the line the cut falls in, read in one piece: the file is read
+            // unbuffered, and a line is at most LoggerMaxRecord long.
             if (!device->seek(nominal))
                 return {m_layout.dataOffset};
-            const QByteArray line = device->readLine(LeastStretch);
-            if (!line.endsWith('\n'))
+            QByteArray piece;
+            qsizetype lineEnd = -1;
+            while (lineEnd < 0 && piece.size() <= qsizetype(LoggerMaxRecord)) {
+                const QByteArray more = device->read(64 * 1024);
+                if (more.isEmpty())
+                    break;
+                lineEnd = more.indexOf('\n');
+                if (lineEnd >= 0)
+                    lineEnd += piece.size();
+                piece += more;
+            }
+            if (lineEnd < 0)
                 return {m_layout.dataOffset};
-            if (nominal + line.size() > starts.back() && nominal + line.size() < size)
-                starts.push_back(nominal + line.size());
+            const qint64 start = nominal + lineEnd + 1;
+            if (start > starts.back() && start < size)
+                starts.push_back(start);
         }
         return starts;
     }
@@ -96,7 +151,8 @@ private:
         whole.begin = m_layout.dataOffset;
         whole.end = size;
         whole.firstLine = m_layout.dataLine;
-        partReader().read(whole, [&](qint64 done) { CheckLoggerProgress(m_progress, done, size); });
+        partReader().read(
+            whole, [&](qint64 done) { CheckLoggerProgress(m_progress, done, size); }, m_readings);
         CheckLoggerProgress(m_progress, size, size);
         return whole;
     }
@@ -161,7 +217,10 @@ private:
     NightResult evaluateAgain(const NightSpan& span)
     {
         NightReadings night;
-        night.start(span.day, m_plan.valuesPerTime);
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        NightCalendar(m_plan.rule).bounds(span.day, from, to);
+        night.start(span.day, m_plan.valuesPerTime, from, to);
         partReader().readNight(span, night);
         return EvaluateNight(night, m_plan.rule);
     }
@@ -170,14 +229,15 @@ private:
     ImportPlan& m_plan;
     const LoggerFileLayout& m_layout;
     const LoggerProgress& m_progress;
-    LoggerDateOrder m_order;
     int m_stretches;
+    LoggerReadingSink* m_readings;
 };
 
 } // namespace
 
 LoggerImport StreamWideFile(const LoggerImportRequest& request, ImportPlan& plan,
-                            const LoggerProgress& progress, int stretches)
+                            const LoggerProgress& progress, int stretches,
+                            LoggerReadingSink* readings)
 {
-    return WideStream(request, plan, progress, stretches).run();
+    return WideStream(request, plan, progress, stretches, readings).run();
 }

@@ -2,6 +2,7 @@
 
 #include "logger/uLoggerErrors.h"
 #include "logger/uLoggerFields.h"
+#include "logger/uLoggerLayoutHead.h"
 #include "logger/uLoggerText.h"
 
 #include <QDir>
@@ -14,9 +15,6 @@
 
 namespace {
 
-// The header row is looked for in this much of the file's start.
-constexpr qint64 HeadBytes = 1 << 20;
-constexpr int HeadLines = 2000;
 constexpr int ShownValues = 5;
 
 constexpr std::array Separators = {',', ';', '\t'};
@@ -26,53 +24,16 @@ const QStringList ChannelColumnNames = {"channel", "channel name", "tag", "tag n
                                         "sensor",  "series",       "name"};
 const QStringList ValueColumnNames = {"value", "reading"};
 const QStringList UnitColumnNames = {"unit", "units"};
+const QStringList QualityColumnNames = {"quality", "quality flag", "flag"};
 
-struct HeadLine
-{
-    qint64 offset = 0;
-    QByteArray bytes; // without the line break
-};
-
-struct Head
-{
-    std::vector<HeadLine> lines;
-    qint64 size = 0; // bytes read
-    bool utf8 = false;
-};
-
-// The first lines of the file, its byte order mark left out of the first.
-Head readHead(const LoggerSource& source)
-{
-    const auto device = source.open();
-    const QByteArray bytes = device->read(std::min(HeadBytes, source.size()));
-    Head head;
-    head.size = bytes.size();
-    qsizetype start = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        head.utf8 = true;
-        start = 3;
-    }
-    while (start < bytes.size() && int(head.lines.size()) < HeadLines) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const bool complete = end >= 0;
-        if (!complete) {
-            if (bytes.size() == HeadBytes)
-                break; // a line cut short by the end of the head
-            end = bytes.size();
-        }
-        qsizetype stop = end;
-        if (stop > start && bytes[stop - 1] == '\r')
-            --stop;
-        head.lines.push_back({start, bytes.sliced(start, stop - start)});
-        start = end + 1;
-    }
-    return head;
-}
+// How many lines after a line whose time reads are looked at to confirm that the data starts.
+constexpr int ConfirmingLines = 3;
 
 struct NameAndUnit
 {
     QString name;
-    QString unit;
+    QString unit;    // a known unit in a trailing bracket
+    QString bracket; // a trailing bracket's text that is no known unit
 };
 
 // "Inlet A (l/s)" is Inlet A in l/s; a bracket that holds no known unit is part of the name.
@@ -87,10 +48,13 @@ NameAndUnit splitUnit(const QString& header)
             continue;
         const QString unit = text.mid(opening + 1, text.size() - opening - 2).trimmed();
         const QString name = text.left(opening).trimmed();
-        if (!name.isEmpty() && LoggerUnitNamed(unit))
-            return {name, unit};
+        if (name.isEmpty())
+            continue;
+        if (LoggerUnitNamed(unit))
+            return {name, unit, QString()};
+        return {text, QString(), unit};
     }
-    return {text, QString()};
+    return {text, QString(), QString()};
 }
 
 // The header without a trailing bracketed part, whatever it holds.
@@ -103,69 +67,86 @@ QString withoutBrackets(const QString& header)
     return opening > 0 ? text.left(opening).trimmed() : text;
 }
 
-bool namesTime(const QString& name)
-{
-    const QString lower = name.toLower();
-    QString word;
-    for (qsizetype i = 0; i <= lower.size(); ++i) {
-        if (i < lower.size() && lower[i].isLetter()) {
-            word += lower[i];
-            continue;
-        }
-        if (word == u"date" || word == u"time" || word == u"timestamp" || word == u"datetime")
-            return true;
-        word.clear();
-    }
-    return false;
-}
-
-bool readsAsTime(QByteArrayView field, LoggerDateOrder order)
+bool readsAsTimestamp(QByteArrayView field)
 {
     std::int64_t time = 0;
     const char* begin = field.data();
     const char* end = begin + field.size();
-    return ReadLoggerTimestamp(begin, end, order, time) ||
-           ReadLoggerDate(begin, end, order, time) || ReadLoggerClock(begin, end, time);
+    return ReadLoggerTimestamp(begin, end, LoggerDateOrder::DayFirst, time) ||
+           ReadLoggerTimestamp(begin, end, LoggerDateOrder::MonthFirst, time);
 }
 
-bool readsAsNumber(QByteArrayView field, bool decimalComma)
+bool readsAsDate(QByteArrayView field)
+{
+    std::int64_t time = 0;
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    return ReadLoggerDate(begin, end, LoggerDateOrder::DayFirst, time) ||
+           ReadLoggerDate(begin, end, LoggerDateOrder::MonthFirst, time);
+}
+
+bool readsAsClock(QByteArrayView field)
+{
+    std::int64_t time = 0;
+    return ReadLoggerClock(field.data(), field.data() + field.size(), time);
+}
+
+bool readsAsNumber(QByteArrayView field)
 {
     double value = 0;
-    return ReadLoggerValue(field.data(), field.data() + field.size(), decimalComma, value) ==
-           LoggerValueKind::Number;
+    return ReadLoggerValue(field.data(), field.data() + field.size(), true, value) !=
+           LoggerValueKind::Bad;
 }
 
-bool isEmptyField(QByteArrayView field)
+// A value rather than a name.
+bool readsAsValue(QByteArrayView field)
 {
-    return field.trimmed().isEmpty();
+    return readsAsNumber(field) || readsAsTimestamp(field) || readsAsDate(field) ||
+           readsAsClock(field);
 }
 
-// A value rather than a column name.
-bool readsAsValue(QByteArrayView field, LoggerDateOrder order)
+QByteArrayView fieldOf(const LoggerFields& fields, int field)
 {
-    return readsAsNumber(field, true) || readsAsTime(field, order);
+    return field >= 0 && field < fields.count() ? fields.view(field) : QByteArrayView();
 }
 
-// How many columns the line names under `separator`, when it is a header row: one field names
-// a time or date column and another names a column (neither is a value); else 0.
-int headerColumns(const LoggerFields& fields, bool utf8, LoggerDateOrder order)
+struct TimeFields
 {
-    bool time = false;
-    int named = 0;
+    int time = -1;
+    int clock = -1;
+    bool found() const { return time >= 0; }
+};
+
+// The first field that reads as a date and time, or a date field and a time-of-day field
+// (the one after it first). Each field is read once: a line may hold thousands.
+TimeFields timeFieldsOf(const LoggerFields& fields)
+{
     for (int i = 0; i < fields.count(); ++i) {
-        const QByteArrayView field = fields.view(i);
-        if (isEmptyField(field) || readsAsValue(field, order))
-            continue;
-        ++named;
-        if (!time && namesTime(splitUnit(DecodeLoggerText(field.trimmed(), utf8)).name))
-            time = true;
+        if (readsAsTimestamp(fields.view(i)))
+            return {i, -1};
     }
-    return time && named >= 2 ? fields.count() : 0;
+    std::vector<int> clocks; // the first two fields that read as a time of day
+    for (int c = 0; c < fields.count() && clocks.size() < 2; ++c) {
+        if (readsAsClock(fields.view(c)))
+            clocks.push_back(c);
+    }
+    if (clocks.empty())
+        return {};
+    for (int i = 0; i < fields.count(); ++i) {
+        if (!readsAsDate(fields.view(i)))
+            continue;
+        if (readsAsClock(fieldOf(fields, i + 1)))
+            return {i, i + 1};
+        return {i, clocks.front() != i ? clocks.front() : clocks.back()};
+    }
+    return {};
 }
 
-[[noreturn]] void failLayout(const QString& fileName, qint64 line, const QString& message)
+bool readsAt(const LoggerFields& fields, TimeFields at)
 {
-    throw LoggerError(LoggerLinePrefix(fileName, line) + message);
+    if (at.clock < 0)
+        return readsAsTimestamp(fieldOf(fields, at.time));
+    return readsAsDate(fieldOf(fields, at.time)) && readsAsClock(fieldOf(fields, at.clock));
 }
 
 int fieldNamed(const QStringList& names, const QStringList& wanted)
@@ -177,11 +158,19 @@ int fieldNamed(const QStringList& names, const QStringList& wanted)
     return -1;
 }
 
+[[noreturn]] void failLayout(const QString& fileName, qint64 line, const QString& message)
+{
+    throw LoggerError(LoggerLinePrefix(fileName, line) + message);
+}
+
+// The header row is looked for in this much of the file's start.
+constexpr qint64 HeadBytes = 1 << 20;
+constexpr int HeadLines = 2000;
+
 class LayoutFinder
 {
 public:
-    LayoutFinder(const LoggerSource& source, LoggerDateOrder order)
-        : m_head(readHead(source)), m_order(order)
+    LayoutFinder(const LoggerSource& source) : m_head(ReadLoggerHead(source))
     {
         m_layout.fileName = source.name();
         m_layout.utf8 = m_head.utf8;
@@ -189,33 +178,27 @@ public:
 
     LoggerFileLayout find()
     {
-        const int header = findHeader();
-        m_layout.headerLine = header + 1;
-        findKind();
-        int data = header + 1;
-        if (m_layout.kind == LoggerLayoutKind::Wide && isUnitsRow(data)) {
-            m_layout.unitsRow = true;
-            ++data;
-        }
+        const int data = findData();
         m_layout.dataLine = data + 1;
-        m_layout.dataOffset = data < int(m_head.lines.size())
-                                  ? m_head.lines[std::size_t(data)].offset
-                                  : lineEndOffset(int(m_head.lines.size()) - 1);
-        findTimeFields(data);
+        m_layout.dataOffset = m_head.lines[std::size_t(data)].offset;
+        m_layout.decimalComma = m_layout.separator != ',';
+        const int header = findHeader(data);
+        if (header < 0) {
+            findHeaderlessLong(data);
+            return m_layout;
+        }
+        m_layout.headerLine = header + 1;
+        LoggerFields fields;
+        splitLine(header, fields);
+        for (int i = 0; i < fields.count(); ++i)
+            m_names << DecodeLoggerText(fields.view(i).trimmed(), m_head.utf8);
+        findKind();
         if (m_layout.kind == LoggerLayoutKind::Wide)
             findWideColumns(data);
         return m_layout;
     }
 
 private:
-    qint64 lineEndOffset(int line) const
-    {
-        if (line < 0)
-            return m_head.utf8 ? 3 : 0;
-        const HeadLine& last = m_head.lines[std::size_t(line)];
-        return std::min(m_head.size, last.offset + last.bytes.size() + 1);
-    }
-
     void splitLine(int line, LoggerFields& fields) const
     {
         const QByteArray& bytes = m_head.lines[std::size_t(line)].bytes;
@@ -223,131 +206,159 @@ private:
                      m_layout.separator);
     }
 
-    int findHeader()
+    bool blank(int line) const { return m_head.lines[std::size_t(line)].bytes.trimmed().isEmpty(); }
+
+    // How many of the next few lines read as times at `at`, and how many do not.
+    std::pair<int, int> confirmations(int line, TimeFields at) const
     {
         LoggerFields fields;
+        int reads = 0;
+        int fails = 0;
+        for (int next = line + 1;
+             next < int(m_head.lines.size()) && reads + fails < ConfirmingLines; ++next) {
+            if (blank(next))
+                continue;
+            splitLine(next, fields);
+            (readsAt(fields, at) ? reads : fails) += 1;
+        }
+        return {reads, fails};
+    }
+
+    // The first line whose time reads, with the lines after it reading too; failing that, the
+    // first line whose time reads.
+    int findData()
+    {
+        LoggerFields fields;
+        int fallback = -1;
+        char fallbackSeparator = ',';
+        TimeFields fallbackFields;
         for (int line = 0; line < int(m_head.lines.size()); ++line) {
-            int best = 0;
+            if (blank(line))
+                continue;
             for (const char separator : Separators) {
-                const QByteArray& bytes = m_head.lines[std::size_t(line)].bytes;
-                fields.split(bytes.constData(), bytes.constData() + bytes.size(),
-                             bytes.contains('"'), separator);
-                const int columns = headerColumns(fields, m_head.utf8, m_order);
-                if (columns > best) {
-                    best = columns;
-                    m_layout.separator = separator;
+                m_layout.separator = separator;
+                splitLine(line, fields);
+                if (fields.count() < 2)
+                    continue;
+                const TimeFields at = timeFieldsOf(fields);
+                if (!at.found())
+                    continue;
+                const auto [reads, fails] = confirmations(line, at);
+                if ((reads == 0 && fails == 0) || (reads >= 1 && reads >= fails)) {
+                    m_layout.timeField = at.time;
+                    m_layout.clockField = at.clock;
+                    return line;
+                }
+                if (fallback < 0) {
+                    fallback = line;
+                    fallbackSeparator = separator;
+                    fallbackFields = at;
                 }
             }
-            if (best > 0) {
-                m_layout.decimalComma = m_layout.separator != ',';
-                splitLine(line, fields);
-                for (int i = 0; i < fields.count(); ++i)
-                    m_names << DecodeLoggerText(fields.view(i).trimmed(), m_head.utf8);
-                return line;
-            }
         }
-        throw LoggerError(
-            QStringLiteral("%1: no header row found: no line names a timestamp or date column "
-                           "and another column")
-                .arg(QDir::toNativeSeparators(m_layout.fileName)));
+        if (fallback < 0)
+            throw LoggerError(QStringLiteral("%1: no header row found: no line holds a date and "
+                                             "time (such as 2024-03-01 00:00) in a column")
+                                  .arg(QDir::toNativeSeparators(m_layout.fileName)));
+        m_layout.separator = fallbackSeparator;
+        m_layout.timeField = fallbackFields.time;
+        m_layout.clockField = fallbackFields.clock;
+        return fallback;
     }
 
-    void findKind()
+    int previousLine(int line) const
     {
-        m_layout.channelField = fieldNamed(m_names, ChannelColumnNames);
-        m_layout.valueField = fieldNamed(m_names, ValueColumnNames);
-        if (m_layout.channelField < 0 || m_layout.valueField < 0 ||
-            m_layout.channelField == m_layout.valueField) {
-            m_layout.channelField = m_layout.valueField = -1;
-            return;
+        for (--line; line >= 0 && blank(line); --line) {
         }
-        m_layout.kind = LoggerLayoutKind::Long;
-        m_layout.unitField = fieldNamed(m_names, UnitColumnNames);
-        m_layout.valueUnitText = splitUnit(m_names[m_layout.valueField]).unit;
+        return line;
     }
 
-    bool isTimeName(int field) const
+    // Two fields or more, at least one of them a name rather than a value.
+    bool namesColumns(int line) const
     {
-        return field < m_names.size() && namesTime(splitUnit(m_names[field]).name);
-    }
-
-    // The row right under the header holds units when none of its fields is a number or a
-    // time and some field other than the time columns holds text.
-    bool isUnitsRow(int line)
-    {
-        if (line >= int(m_head.lines.size()))
-            return false;
         LoggerFields fields;
         splitLine(line, fields);
-        bool text = false;
+        if (fields.count() < 2)
+            return false;
         for (int i = 0; i < fields.count(); ++i) {
-            const QByteArrayView field = fields.view(i);
-            if (isEmptyField(field))
-                continue;
-            if (readsAsValue(field, m_order))
-                return false;
-            if (!isTimeName(i))
-                text = true;
+            const QByteArrayView field = fields.view(i).trimmed();
+            if (!field.isEmpty() && !readsAsValue(field))
+                return true;
         }
-        if (!text)
+        return false;
+    }
+
+    // A row of units: blank at the time columns, a known unit in another column.
+    bool isUnitsRow(int line)
+    {
+        LoggerFields fields;
+        splitLine(line, fields);
+        if (!fieldOf(fields, m_layout.timeField).trimmed().isEmpty() ||
+            !fieldOf(fields, m_layout.clockField).trimmed().isEmpty())
+            return false;
+        bool unit = false;
+        for (int i = 0; i < fields.count(); ++i) {
+            const QByteArrayView field = fields.view(i).trimmed();
+            if (!field.isEmpty() && readsAsValue(field))
+                return false;
+            unit = unit || LoggerUnitNamed(DecodeLoggerText(field, m_head.utf8));
+        }
+        if (!unit)
             return false;
         for (int i = 0; i < fields.count(); ++i)
             m_units << DecodeLoggerText(fields.view(i).trimmed(), m_head.utf8);
         return true;
     }
 
-    // The first line from `line` on that is not blank, or -1.
-    int firstReading(int line, LoggerFields& fields) const
+    // The header row above the data, -1 when there is none.
+    int findHeader(int data)
     {
-        for (; line < int(m_head.lines.size()); ++line) {
-            splitLine(line, fields);
-            if (!fields.blank())
-                return line;
+        const int above = previousLine(data);
+        if (above < 0 || !namesColumns(above))
+            return -1;
+        const int header = previousLine(above);
+        if (header >= 0 && namesColumns(header) && isUnitsRow(above)) {
+            m_layout.unitsRow = true;
+            return header;
         }
-        return -1;
+        return above;
     }
 
-    void findTimeFields(int data)
+    // date,time,label,value,unit[,quality], as data loggers export readings without a header.
+    void findHeaderlessLong(int data)
     {
-        std::vector<int> candidates;
-        for (int i = 0; i < m_names.size(); ++i) {
-            if (isTimeName(i) && i != m_layout.channelField && i != m_layout.valueField)
-                candidates.push_back(i);
-        }
-        if (candidates.empty()) {
-            // The header's time name belongs to the channel or value column of a long file.
-            failLayout(m_layout.fileName, m_layout.headerLine,
-                       QStringLiteral("no timestamp or date column"));
-        }
-        m_layout.timeField = candidates.front();
         LoggerFields fields;
-        const int line = firstReading(data, fields);
-        if (line < 0)
+        splitLine(data, fields);
+        const bool shape = m_layout.timeField == 0 && m_layout.clockField == 1 &&
+                           (fields.count() == 5 || fields.count() == 6) &&
+                           !fields.view(2).trimmed().isEmpty() && !readsAsValue(fields.view(2)) &&
+                           readsAsNumber(fields.view(3)) && !readsAsNumber(fields.view(4));
+        if (!shape)
+            failLayout(m_layout.fileName, data + 1,
+                       QStringLiteral("no header row names the columns of the readings"));
+        m_layout.kind = LoggerLayoutKind::Long;
+        m_layout.channelField = 2;
+        m_layout.valueField = 3;
+        m_layout.unitField = 4;
+        m_layout.qualityField = fields.count() == 6 ? 5 : -1;
+    }
+
+    void findKind()
+    {
+        const auto usable = [this](int field) {
+            return field >= 0 && field != m_layout.timeField && field != m_layout.clockField;
+        };
+        m_layout.channelField = fieldNamed(m_names, ChannelColumnNames);
+        m_layout.valueField = fieldNamed(m_names, ValueColumnNames);
+        if (!usable(m_layout.channelField) || !usable(m_layout.valueField) ||
+            m_layout.channelField == m_layout.valueField) {
+            m_layout.channelField = m_layout.valueField = -1;
             return;
-        std::int64_t time = 0;
-        auto field = [&](int i) { return i < fields.count() ? fields.view(i) : QByteArrayView(); };
-        for (const int candidate : candidates) {
-            const QByteArrayView text = field(candidate);
-            const char* begin = text.data();
-            const char* end = begin + text.size();
-            if (ReadLoggerTimestamp(begin, end, m_order, time)) {
-                m_layout.timeField = candidate;
-                return;
-            }
-            if (!ReadLoggerDate(begin, end, m_order, time))
-                continue;
-            for (const int clock : candidates) {
-                const QByteArrayView clockText = field(clock);
-                if (clock != candidate &&
-                    ReadLoggerClock(clockText.data(), clockText.data() + clockText.size(), time)) {
-                    m_layout.timeField = candidate;
-                    m_layout.clockField = clock;
-                    return;
-                }
-            }
         }
-        const QString shown = DecodeLoggerText(field(candidates.front()).trimmed(), m_head.utf8);
-        failLayout(m_layout.fileName, line + 1, LoggerTimeErrorText(shown, m_order));
+        m_layout.kind = LoggerLayoutKind::Long;
+        m_layout.unitField = fieldNamed(m_names, UnitColumnNames);
+        m_layout.qualityField = fieldNamed(m_names, QualityColumnNames);
+        m_layout.valueUnitText = splitUnit(m_names[m_layout.valueField]).unit;
     }
 
     void findWideColumns(int data)
@@ -360,6 +371,7 @@ private:
             const NameAndUnit split = splitUnit(column.header);
             column.name = split.name;
             column.unitText = split.unit;
+            column.bracket = split.bracket;
             if (column.unitText.isEmpty() && i < m_units.size())
                 column.unitText = m_units[i];
             column.unit = LoggerUnitNamed(column.unitText);
@@ -373,16 +385,13 @@ private:
             if (fields.blank())
                 continue;
             ++shown;
-            for (LoggerColumn& column : m_layout.columns) {
-                const QByteArrayView value =
-                    column.field < fields.count() ? fields.view(column.field) : QByteArrayView();
-                column.firstValues << DecodeLoggerText(value.trimmed(), m_head.utf8);
-            }
+            for (LoggerColumn& column : m_layout.columns)
+                column.firstValues
+                    << ShownLoggerText(fieldOf(fields, column.field).trimmed(), m_head.utf8);
         }
     }
 
-    Head m_head;
-    LoggerDateOrder m_order;
+    LoggerHead m_head;
     LoggerFileLayout m_layout;
     QStringList m_names;
     QStringList m_units;
@@ -390,11 +399,38 @@ private:
 
 } // namespace
 
+LoggerHead ReadLoggerHead(const LoggerSource& source)
+{
+    const auto device = source.open();
+    const QByteArray bytes = device->read(std::min(HeadBytes, source.size()));
+    LoggerHead head;
+    head.size = bytes.size();
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        head.utf8 = true;
+        start = 3;
+    }
+    while (start < bytes.size() && int(head.lines.size()) < HeadLines) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            if (bytes.size() == HeadBytes)
+                break; // a line cut short by the end of the head
+            end = bytes.size();
+        }
+        qsizetype stop = end;
+        if (stop > start && bytes[stop - 1] == '\r')
+            --stop;
+        head.lines.push_back({start, bytes.sliced(start, stop - start)});
+        start = end + 1;
+    }
+    return head;
+}
+
 QString LoggerTimeErrorText(const QString& text, LoggerDateOrder order)
 {
     // A date such as 02/29/2024 is most likely month first.
     static const QRegularExpression numericDate(QStringLiteral("^\\d{1,2}[/.]\\d{1,2}[/.]\\d{4}"));
-    QString message = QStringLiteral("'%1' is not a time").arg(text);
+    QString message = QStringLiteral("'%1' is not a time").arg(ShownText(text));
     if (numericDate.match(text).hasMatch())
         message += order == LoggerDateOrder::DayFirst
                        ? QStringLiteral(" (dates are read day first)")
@@ -409,9 +445,18 @@ QString LoggerLinePrefix(const QString& fileName, qint64 line)
                     : file + QStringLiteral(": ");
 }
 
-LoggerFileLayout ReadLoggerLayout(const LoggerSource& source, LoggerDateOrder order)
+LoggerFileLayout ReadLoggerLayout(const LoggerSource& source, std::optional<LoggerDateOrder> order)
 {
-    return LayoutFinder(source, order).find();
+    LoggerFileLayout layout;
+    if (!ReadSliLayout(source, layout))
+        layout = LayoutFinder(source).find();
+    if (layout.kind == LoggerLayoutKind::Sli)
+        return layout;
+    if (order)
+        layout.dateOrder = *order;
+    else
+        FindLoggerDateOrder(source, layout);
+    return layout;
 }
 
 void FindLoggerChannels(const LoggerSource& source, LoggerFileLayout& layout,
@@ -444,8 +489,8 @@ void FindLoggerChannels(const LoggerSource& source, LoggerFileLayout& layout,
         }
         LoggerColumn& column = layout.columns[*found];
         if (column.firstValues.size() < ShownValues && layout.valueField < fields.count())
-            column.firstValues << DecodeLoggerText(fields.view(layout.valueField).trimmed(),
-                                                   layout.utf8);
+            column.firstValues << ShownLoggerText(fields.view(layout.valueField).trimmed(),
+                                                  layout.utf8);
         if (column.unitText.isEmpty() && layout.unitField >= 0 && layout.unitField < fields.count())
             column.unitText =
                 DecodeLoggerText(fields.view(layout.unitField).trimmed(), layout.utf8);
@@ -458,7 +503,7 @@ void FindLoggerChannels(const LoggerSource& source, LoggerFileLayout& layout,
     CheckLoggerProgress(progress, size, size);
 }
 
-LoggerFileLayout InspectLoggerFile(const LoggerSource& source, LoggerDateOrder order,
+LoggerFileLayout InspectLoggerFile(const LoggerSource& source, std::optional<LoggerDateOrder> order,
                                    const LoggerProgress& progress)
 {
     LoggerFileLayout layout = ReadLoggerLayout(source, order);
@@ -470,7 +515,11 @@ LoggerFileLayout InspectLoggerFile(const LoggerSource& source, LoggerDateOrder o
 bool LoggerColumnNamed(const LoggerColumn& column, QStringView wanted)
 {
     const QStringView name = wanted.trimmed();
-    return name.compare(column.name, Qt::CaseInsensitive) == 0 ||
-           name.compare(column.header, Qt::CaseInsensitive) == 0 ||
-           name.compare(withoutBrackets(column.header), Qt::CaseInsensitive) == 0;
+    if (name.compare(column.name, Qt::CaseInsensitive) == 0 ||
+        name.compare(column.header, Qt::CaseInsensitive) == 0 ||
+        name.compare(withoutBrackets(column.header), Qt::CaseInsensitive) == 0)
+        return true;
+    return std::any_of(column.aliases.begin(), column.aliases.end(), [&](const QString& alias) {
+        return name.compare(alias, Qt::CaseInsensitive) == 0;
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 // Trims spaces and tabs on both sides.
 inline void TrimLoggerField(const char*& begin, const char*& end)
@@ -111,7 +112,15 @@ inline LoggerValueKind ReadLoggerValue(const char* begin, const char* end, bool 
 enum class LoggerDateOrder { DayFirst, MonthFirst };
 
 inline constexpr std::int64_t MillisecondsPerMinute = 60 * 1000;
-inline constexpr std::int64_t MillisecondsPerDay = 24 * 60 * MillisecondsPerMinute;
+inline constexpr std::int64_t MillisecondsPerHour = 60 * MillisecondsPerMinute;
+inline constexpr std::int64_t MillisecondsPerDay = 24 * MillisecondsPerHour;
+
+// The offset from UTC that a time gives ("+01:00", "Z"), in minutes east of UTC; NoOffset for
+// a time without one, which is the logger's own clock time. FollowsPrevious marks a time that
+// a file does not write but counts from the reading before, one interval on (the records of a
+// fixed interval): its instant is the instant before plus the same step.
+inline constexpr std::int32_t NoOffset = std::numeric_limits<std::int32_t>::min();
+inline constexpr std::int32_t FollowsPrevious = NoOffset + 1;
 
 namespace loggerparse {
 
@@ -220,8 +229,8 @@ inline bool readClock(const char*& p, const char* end, std::int64_t& millisecond
     return true;
 }
 
-// Z, +HH, +HHMM or +HH:MM (or -), optionally after a space; accepted and not applied.
-inline bool readOffset(const char*& p, const char* end)
+// Z, +HH, +HHMM or +HH:MM (or -), optionally after a space: `minutes` east of UTC.
+inline bool readOffset(const char*& p, const char* end, std::int32_t& minutes)
 {
     const char* q = p;
     if (q < end && *q == ' ')
@@ -230,29 +239,33 @@ inline bool readOffset(const char*& p, const char* end)
         return false;
     if (*q == 'Z' || *q == 'z') {
         p = q + 1;
+        minutes = 0;
         return true;
     }
     if (*q != '+' && *q != '-')
         return false;
+    const bool west = *q == '-';
     ++q;
     int hours = 0;
-    int minutes = 0;
+    int extra = 0;
     if (!readNumber(q, end, 2, 2, hours) || hours > 23)
         return false;
     if (q < end && *q == ':')
         ++q;
-    if (q < end && isDigit(*q) && (!readNumber(q, end, 2, 2, minutes) || minutes > 59))
+    if (q < end && isDigit(*q) && (!readNumber(q, end, 2, 2, extra) || extra > 59))
         return false;
     p = q;
+    minutes = (hours * 60 + extra) * (west ? -1 : 1);
     return true;
 }
 
 } // namespace loggerparse
 
 // A date and a time of day in one field: "2024-03-01 03:15", "2024-03-01T03:15:00Z",
-// "01/03/2024 03:15:00", "01.03.2024 03:15". An offset is accepted and ignored.
+// "01/03/2024 03:15:00", "01.03.2024 03:15". `milliseconds` is the clock time as written;
+// `offset` is the offset the time gives, or NoOffset.
 inline bool ReadLoggerTimestamp(const char* begin, const char* end, LoggerDateOrder order,
-                                std::int64_t& milliseconds)
+                                std::int64_t& milliseconds, std::int32_t& offset)
 {
     using namespace loggerparse;
     TrimLoggerField(begin, end);
@@ -265,10 +278,18 @@ inline bool ReadLoggerTimestamp(const char* begin, const char* end, LoggerDateOr
     std::int64_t clock = 0;
     if (!readClock(p, end, clock))
         return false;
-    if (p < end && !readOffset(p, end))
+    offset = NoOffset;
+    if (p < end && !readOffset(p, end, offset))
         return false;
     milliseconds = days * MillisecondsPerDay + clock;
     return p == end;
+}
+
+inline bool ReadLoggerTimestamp(const char* begin, const char* end, LoggerDateOrder order,
+                                std::int64_t& milliseconds)
+{
+    std::int32_t offset = NoOffset;
+    return ReadLoggerTimestamp(begin, end, order, milliseconds, offset);
 }
 
 // A date alone, as midnight.
@@ -285,17 +306,25 @@ inline bool ReadLoggerDate(const char* begin, const char* end, LoggerDateOrder o
     return true;
 }
 
-// A time of day alone, as milliseconds from midnight; an offset is accepted and ignored.
-inline bool ReadLoggerClock(const char* begin, const char* end, std::int64_t& milliseconds)
+// A time of day alone, as milliseconds from midnight, and the offset it gives, or NoOffset.
+inline bool ReadLoggerClock(const char* begin, const char* end, std::int64_t& milliseconds,
+                            std::int32_t& offset)
 {
     using namespace loggerparse;
     TrimLoggerField(begin, end);
     const char* p = begin;
     if (!readClock(p, end, milliseconds))
         return false;
-    if (p < end && !readOffset(p, end))
+    offset = NoOffset;
+    if (p < end && !readOffset(p, end, offset))
         return false;
     return p == end;
+}
+
+inline bool ReadLoggerClock(const char* begin, const char* end, std::int64_t& milliseconds)
+{
+    std::int32_t offset = NoOffset;
+    return ReadLoggerClock(begin, end, milliseconds, offset);
 }
 
 // Reads the times of one column, row after row. Consecutive rows mostly share their date, so
@@ -305,7 +334,8 @@ class LoggerTimeReader
 public:
     explicit LoggerTimeReader(LoggerDateOrder order) : m_order(order) {}
 
-    bool timestamp(const char* begin, const char* end, std::int64_t& milliseconds)
+    bool timestamp(const char* begin, const char* end, std::int64_t& milliseconds,
+                   std::int32_t& offset)
     {
         using namespace loggerparse;
         std::int64_t days = 0;
@@ -313,18 +343,20 @@ public:
             cachedDate(begin, days)) {
             const char* p = begin + 11;
             std::int64_t clock = 0;
-            if (readClock(p, end, clock) && (p == end || (readOffset(p, end) && p == end))) {
+            offset = NoOffset;
+            if (readClock(p, end, clock) &&
+                (p == end || (readOffset(p, end, offset) && p == end))) {
                 milliseconds = days * MillisecondsPerDay + clock;
                 return true;
             }
         }
-        return ReadLoggerTimestamp(begin, end, m_order, milliseconds);
+        return ReadLoggerTimestamp(begin, end, m_order, milliseconds, offset);
     }
 
     // A timestamp field that starts at `begin` and ends at the next `separator` or at
     // `end`, where `fieldEnd` is set.
     bool timestampField(const char* begin, const char* end, char separator,
-                        std::int64_t& milliseconds, const char*& fieldEnd)
+                        std::int64_t& milliseconds, std::int32_t& offset, const char*& fieldEnd)
     {
         using namespace loggerparse;
         // The usual form, "2024-03-01 03:15" or "01/03/2024 03:15:00", by position.
@@ -343,6 +375,7 @@ public:
             const int minutes = twoDigits(begin + 14);
             if ((p == end || *p == separator) && hours < 24 && minutes < 60 && seconds < 60) {
                 fieldEnd = p;
+                offset = NoOffset;
                 milliseconds = days * MillisecondsPerDay +
                                ((hours * 60 + minutes) * 60 + seconds) * std::int64_t(1000);
                 return true;
@@ -351,7 +384,14 @@ public:
         fieldEnd = begin;
         while (fieldEnd < end && *fieldEnd != separator)
             ++fieldEnd;
-        return timestamp(begin, fieldEnd, milliseconds);
+        return timestamp(begin, fieldEnd, milliseconds, offset);
+    }
+
+    bool timestampField(const char* begin, const char* end, char separator,
+                        std::int64_t& milliseconds, const char*& fieldEnd)
+    {
+        std::int32_t offset = NoOffset;
+        return timestampField(begin, end, separator, milliseconds, offset, fieldEnd);
     }
 
     bool date(const char* begin, const char* end, std::int64_t& milliseconds)

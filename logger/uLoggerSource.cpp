@@ -9,12 +9,54 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t PieceSize = 256 * 1024;
+
+[[noreturn]] void failOpen(const QString& fileName, const QString& reason)
+{
+    throw FileError(
+        QStringLiteral("%1: cannot be read: %2").arg(QDir::toNativeSeparators(fileName), reason));
+}
+
+// A logger file is read several times over, from several places at once: a pipe could be read
+// only once, a device for ever, and a FIFO without a writer blocks. So only a regular file (or
+// a link to one) is opened; the rest are refused before a byte is read, the file being opened
+// without blocking to find out what it is.
+int openRegularFile(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status = {};
+    if (fd < 0) {
+        const int error = errno;
+        if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            failOpen(fileName, QStringLiteral("it is a folder"));
+        if (::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            failOpen(fileName, QStringLiteral("it is not a regular file"));
+        failOpen(fileName, qt_error_string(error));
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        if (S_ISDIR(status.st_mode))
+            failOpen(fileName, QStringLiteral("it is a folder"));
+        failOpen(fileName, S_ISREG(status.st_mode) ? qt_error_string(error)
+                                                   : QStringLiteral("it is not a regular file (a "
+                                                                    "pipe or a device); save it "
+                                                                    "to a file first"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 } // namespace
 
@@ -42,12 +84,12 @@ std::unique_ptr<QIODevice> LoggerSource::open() const
         buffer->open(QIODevice::ReadOnly);
         return buffer;
     }
-    auto file = std::make_unique<QFile>(m_name);
-    if (QFileInfo(m_name).isDir() || !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        const QString reason =
-            QFileInfo(m_name).isDir() ? QStringLiteral("it is a folder") : file->errorString();
-        throw FileError(
-            QStringLiteral("%1: cannot be read: %2").arg(QDir::toNativeSeparators(m_name), reason));
+    const int fd = openRegularFile(m_name);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failOpen(m_name, file->errorString());
     }
     return file;
 }
@@ -75,6 +117,15 @@ LoggerRecordReader::LoggerRecordReader(QIODevice& device, const QString& fileNam
     if (!m_device.seek(offset))
         throw FileError(QStringLiteral("%1: cannot be read: %2")
                             .arg(QDir::toNativeSeparators(m_fileName), m_device.errorString()));
+}
+
+void LoggerRecordReader::failLongRecord(bool quoted) const
+{
+    const QString where =
+        QStringLiteral("%1: line %2: ").arg(QDir::toNativeSeparators(m_fileName)).arg(m_line);
+    throw LoggerError(where + (quoted ? QStringLiteral("a quoted field that starts here is not "
+                                                       "closed within 1 MiB")
+                                      : QStringLiteral("the line is longer than 1 MiB")));
 }
 
 void LoggerRecordReader::fill()
@@ -118,6 +169,8 @@ bool LoggerRecordReader::next(Record& record)
         const bool quoted = nextQuote() < std::size_t((lineEnd ? lineEnd : end) - m_buffer.data());
         if (quoted)
             lineEnd = QuotedRecordEnd(begin, end, m_separator);
+        if (!lineEnd && std::size_t(end - begin) > LoggerMaxRecord)
+            failLongRecord(quoted);
         if (!lineEnd) {
             if (!m_atEnd) {
                 fill(); // which moves the buffer's content: begin and end are stale
@@ -127,6 +180,8 @@ bool LoggerRecordReader::next(Record& record)
                 return false;
             lineEnd = end; // the last record, without a line break
         }
+        if (std::size_t(lineEnd - begin) > LoggerMaxRecord)
+            failLongRecord(quoted);
         record.begin = begin;
         record.end = lineEnd > begin && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
         record.line = m_line;

@@ -11,7 +11,7 @@
 
 class QIODevice;
 
-// A logger file to read: a file on disk, or bytes in memory (for tests and fuzzing).
+// A logger file to read: a regular file on disk, or bytes in memory (for tests and fuzzing).
 class LoggerSource
 {
 public:
@@ -20,7 +20,8 @@ public:
 
     // The name that messages give: the file name as the user gave it.
     const QString& name() const { return m_name; }
-    // Opened for reading; a FileError names the file and the system's reason.
+    // Opened for reading; a FileError names the file and the system's reason, or says that it
+    // is a folder, or not a regular file (a pipe, a FIFO, a device).
     std::unique_ptr<QIODevice> open() const;
     qint64 size() const;
 
@@ -40,7 +41,8 @@ struct LoggerProgress
 };
 
 // Reads a logger file record by record, in pieces: a record is one line, or more when a
-// quoted field holds a line break. Memory holds one piece and the longest record.
+// quoted field holds a line break. Memory holds one piece and the longest record, which is at
+// most LoggerMaxRecord: a longer one throws LoggerError naming its line.
 class LoggerRecordReader
 {
 public:
@@ -67,6 +69,7 @@ public:
 private:
     // Reads the next piece behind what is left of the buffer.
     void fill();
+    [[noreturn]] void failLongRecord(bool quoted) const;
     // Where the next quote from the position on lies in the buffer, or its length when none:
     // most files have none, and need not be searched for them line by line.
     std::size_t nextQuote();
@@ -83,6 +86,10 @@ private:
     std::size_t m_quote = 0;
     bool m_quoteKnown = false;
 };
+
+// A record (a line, or lines joined by a quoted field) longer than this is refused at once:
+// no logger writes one, and the rest of a file would otherwise be held to find its end.
+inline constexpr std::size_t LoggerMaxRecord = std::size_t(1) << 20;
 
 // Readers report their progress, and look at Cancel, every this many bytes.
 inline constexpr qint64 LoggerProgressStep = 256 * 1024;

@@ -19,13 +19,23 @@ bool sameValues(const std::vector<double>& a, const std::vector<double>& b)
     return true;
 }
 
-// Reads the rows of a stretch, skipping rows that repeat the row above, and hands the others
-// on in time order.
+std::vector<int> allChannels(const ImportPlan& plan)
+{
+    std::vector<int> channels;
+    for (int i = 0; i < int(plan.channels.size()); ++i)
+        channels.push_back(i);
+    return channels;
+}
+
+// Reads the rows of a stretch, their times as instants, skipping rows that repeat the row
+// above, and hands the others on in time order.
 class RowStream
 {
 public:
-    RowStream(const ImportPlan& plan, LoggerDateOrder order, LoggerRecordReader& reader, qint64 end)
-        : m_rows(plan, 0, order), m_layout(plan.layouts.front()), m_reader(reader), m_end(end),
+    RowStream(const ImportPlan& plan, LoggerRecordReader& reader, qint64 end,
+              BatchBuilder* readings = nullptr)
+        : m_rows(plan, 0), m_layout(plan.layouts.front()), m_zone(*plan.rule.zone),
+          m_clock(*plan.rule.zone, 1), m_reader(reader), m_end(end), m_readings(readings),
           m_values(std::size_t(plan.valuesPerTime)), m_previous(std::size_t(plan.valuesPerTime))
     {}
 
@@ -43,11 +53,22 @@ public:
                 m_stopLine = m_record.line;
                 return false;
             }
-            if (!m_rows.read(m_record, m_time, m_values.data()))
+            std::int64_t clock = 0;
+            std::int32_t offset = NoOffset;
+            if (!m_rows.read(m_record, clock, offset, m_values.data()))
                 continue;
+            if (m_readings)
+                std::copy(m_values.begin(), m_values.end(),
+                          m_readings->row(clock, offset, m_record.line));
+            m_time = m_clock.instant(clock, offset);
+            if (!m_anyRead) {
+                std::int64_t instants[2];
+                m_startsInRepeatedHour =
+                    offset == NoOffset && m_zone.instantsOf(clock, instants) == 2;
+                m_anyRead = true;
+            }
             if (m_any && m_time <= m_previousTime && isRepeat())
                 continue;
-            m_step = m_any ? m_time - m_previousTime : 0;
             m_any = true;
             m_previousTime = m_time;
             m_previousLine = m_record.line;
@@ -59,10 +80,10 @@ public:
     const LoggerRecordReader::Record& record() const { return m_record; }
     std::int64_t time() const { return m_previousTime; }
     const std::vector<double>& values() const { return m_previous; }
-    std::int64_t step() const { return m_step; }   // from the row before; 0 for the first
     qint64 line() const { return m_previousLine; } // of the row
     qint64 repeats() const { return m_repeats; }
     qint64 firstRepeat() const { return m_firstRepeat; }
+    bool startsInRepeatedHour() const { return m_startsInRepeatedHour; }
     // Where the stretch ended: the offset and line of the first record after it.
     qint64 stoppedAt() const { return m_stoppedAt; }
     qint64 stopLine() const { return m_stopLine; }
@@ -78,7 +99,7 @@ private:
                                   .arg(QDir::toNativeSeparators(m_layout.fileName))
                                   .arg(m_previousLine)
                                   .arg(m_record.line)
-                                  .arg(LoggerTimeText(m_time)));
+                                  .arg(LoggerTimeText(m_zone.clockOf(m_time))));
         if (m_repeats++ == 0)
             m_firstRepeat = m_record.line;
         return true;
@@ -86,75 +107,81 @@ private:
 
     WideRowReader m_rows;
     const LoggerFileLayout& m_layout;
+    const LoggerZone& m_zone;
+    ReadingClock m_clock;
     LoggerRecordReader& m_reader;
     qint64 m_end;
+    BatchBuilder* m_readings;
     LoggerRecordReader::Record m_record;
     std::int64_t m_time = 0;
     std::vector<double> m_values;
     std::vector<double> m_previous; // of the last row handed on
     std::int64_t m_previousTime = 0;
     qint64 m_previousLine = 0;
-    std::int64_t m_step = 0;
     bool m_any = false;
+    bool m_anyRead = false;
+    bool m_startsInRepeatedHour = false;
     qint64 m_repeats = 0;
     qint64 m_firstRepeat = 0;
     qint64 m_stoppedAt = 0;
     qint64 m_stopLine = 0;
 };
 
-// NightDayOf, sparing its division for the rows of the day of the row before.
-class NightDays
-{
-public:
-    explicit NightDays(const NightRule& rule) : m_rule(rule) {}
-
-    // Whether `time` lies in a night; `day` is its day in any case. (No std::optional: its
-    // copy stalls the reading loop.)
-    bool find(std::int64_t time, std::int64_t& day)
-    {
-        std::int64_t ofDay = time - m_dayStart;
-        if (ofDay < 0 || ofDay >= MillisecondsPerDay) {
-            ofDay = (time % MillisecondsPerDay + MillisecondsPerDay) % MillisecondsPerDay;
-            m_dayStart = time - ofDay;
-            m_day = m_dayStart / MillisecondsPerDay;
-        }
-        day = m_day;
-        return ofDay >= m_rule.nightStart && ofDay < m_rule.nightEnd;
-    }
-
-private:
-    const NightRule& m_rule;
-    std::int64_t m_dayStart = std::numeric_limits<std::int64_t>::min() / 2;
-    std::int64_t m_day = 0;
-};
-
-// Evaluates the night with the most common step so far, when the averaging time is a whole
-// multiple of it; else leaves it for the end.
+// Evaluates the night with the intervals so far, when the averaging time is a whole multiple
+// of the flow interval; else leaves it for the end.
 void closeNight(const NightReadings& night, const ImportPlan& plan, StreamPart& part)
 {
-    const std::int64_t interval = part.steps.mode();
+    std::int64_t steps = 0;
+    for (const ChannelSteps& channel : part.channels)
+        steps += channel.steps.total();
+    if (steps > part.stepsAtIntervals + part.stepsAtIntervals / 4) {
+        IntervalsOf(part.channels, plan, part.interval, part.pressureInterval);
+        part.stepsAtIntervals = steps;
+    }
+    const std::int64_t interval = part.interval;
+    const std::int64_t pressureInterval = part.pressureInterval;
     NightResult result;
     result.date = LoggerDay(night.day());
-    if (interval > 0 && plan.average % interval == 0) {
+    if (interval > 0 && plan.rule.average % interval == 0) {
         NightRule rule = plan.rule;
-        rule.interval = interval;
-        rule.windowReadings = int(plan.average / interval);
+        SetNightIntervals(rule, interval, pressureInterval, QString());
         result = EvaluateNight(night, rule);
         part.spans.back().interval = interval;
+        part.spans.back().pressureInterval = pressureInterval;
     }
     part.nights.push_back(result);
 }
 
 } // namespace
 
-void StreamPartReader::read(StreamPart& part, const std::function<void(qint64)>& progress) const
+void IntervalsOf(const std::vector<ChannelSteps>& channels, const ImportPlan& plan,
+                 std::int64_t& interval, std::int64_t& pressureInterval)
+{
+    StepCounts flows;
+    pressureInterval = 0;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (plan.channels[i].role == ChannelRole::Pressure)
+            pressureInterval = channels[i].steps.interval();
+        else
+            flows.add(channels[i].steps);
+    }
+    interval = flows.interval();
+}
+
+void StreamPartReader::read(StreamPart& part, const std::function<void(qint64)>& progress,
+                            LoggerReadingSink* readings) const
 {
     const auto device = m_source.open();
     LoggerRecordReader reader(*device, m_source.name(), m_layout.separator, part.begin,
                               part.firstLine);
-    RowStream rows(m_plan, m_order, reader, part.end);
-    NightDays nights(m_plan.rule);
+    std::optional<BatchBuilder> batches;
+    if (readings)
+        batches.emplace(0, allChannels(m_plan), *readings);
+    RowStream rows(m_plan, reader, part.end, batches ? &*batches : nullptr);
+    NightCalendar calendar(m_plan.rule);
     NightReadings night;
+    const int channels = m_plan.valuesPerTime;
+    part.channels.assign(std::size_t(channels), {});
     bool open = false;
     qint64 reported = part.begin;
     while (rows.next()) {
@@ -164,16 +191,20 @@ void StreamPartReader::read(StreamPart& part, const std::function<void(qint64)>&
             progress(reported);
         }
         const std::int64_t time = rows.time();
+        const std::vector<double>& values = rows.values();
         if (!part.anyRow) {
             part.anyRow = true;
             part.firstTime = time;
-            part.firstValues = rows.values();
+            part.firstValues = values;
             part.firstRowLine = rows.line();
+            part.startsInRepeatedHour = rows.startsInRepeatedHour();
         }
-        if (rows.step() > 0)
-            part.steps.add(rows.step(), time);
+        for (int c = 0; c < channels; ++c) {
+            if (!std::isnan(values[std::size_t(c)]))
+                part.channels[std::size_t(c)].add(time);
+        }
         std::int64_t day = 0;
-        const bool inNight = nights.find(time, day);
+        const bool inNight = calendar.find(time, day);
         if (open && (!inNight || day != night.day())) {
             closeNight(night, m_plan, part);
             open = false;
@@ -181,15 +212,20 @@ void StreamPartReader::read(StreamPart& part, const std::function<void(qint64)>&
         if (!inNight)
             continue;
         if (!open) {
-            night.start(day, m_plan.valuesPerTime);
-            part.spans.push_back({day, record.offset, record.line, 0, 0});
+            std::int64_t from = 0;
+            std::int64_t to = 0;
+            calendar.bounds(day, from, to);
+            night.start(day, channels, from, to);
+            part.spans.push_back({day, record.offset, record.line, 0, 0, 0});
             open = true;
         }
-        night.append(time, rows.values().data());
+        night.append(time, values.data());
         part.spans.back().end = reader.offset();
     }
     if (open)
         closeNight(night, m_plan, part);
+    if (batches)
+        batches->flush();
     if (part.anyRow) {
         part.lastTime = rows.time();
         part.lastValues = rows.values();
@@ -204,38 +240,53 @@ void StreamPartReader::readNight(const NightSpan& span, NightReadings& night) co
 {
     const auto device = m_source.open();
     LoggerRecordReader reader(*device, m_source.name(), m_layout.separator, span.offset, span.line);
-    RowStream rows(m_plan, m_order, reader, span.end);
+    RowStream rows(m_plan, reader, span.end);
     while (rows.next())
         night.append(rows.time(), rows.values().data());
 }
 
 namespace {
 
+void joinSteps(std::vector<ChannelSteps>& whole, const std::vector<ChannelSteps>& part)
+{
+    for (std::size_t c = 0; c < whole.size() && c < part.size(); ++c) {
+        ChannelSteps& into = whole[c];
+        const ChannelSteps& from = part[c];
+        if (!from.any)
+            continue;
+        if (into.any && from.first > into.last)
+            into.steps.add(from.first - into.last, from.first);
+        into.steps.add(from.steps);
+        if (!into.any)
+            into.first = from.first;
+        into.any = true;
+        into.last = from.last;
+    }
+}
+
 // Adds `part`, which follows `whole` in the file, to it; false when they do not join.
 bool append(StreamPart& whole, StreamPart& part)
 {
-    if (whole.stoppedAt != part.begin)
-        return false; // a record ran across the cut
+    if (whole.stoppedAt != part.begin || part.startsInRepeatedHour)
+        return false; // a record ran across the cut, or the cut lies in a repeated hour
     const qint64 shift = whole.firstLine + whole.lines - 1;
     for (NightSpan& span : part.spans)
         span.line += shift;
     if (whole.anyRow && part.anyRow) {
         if (part.firstTime < whole.lastTime)
-            throw TimesOutOfOrder();
+            return false; // read again at once, which finds the times out of order
         if (part.firstTime == whole.lastTime) {
             if (!sameValues(part.firstValues, whole.lastValues))
                 return false; // read again at once for the message
             if (whole.repeats++ == 0)
                 whole.firstRepeat = part.firstRowLine + shift;
-        } else {
-            whole.steps.add(part.firstTime - whole.lastTime, part.firstTime);
         }
     }
     // The part's first row, a repeat of the row above the cut, comes before its own repeats.
     if (part.repeats > 0 && whole.repeats == 0)
         whole.firstRepeat = part.firstRepeat + shift;
     whole.repeats += part.repeats;
-    whole.steps.add(part.steps);
+    joinSteps(whole.channels, part.channels);
     std::size_t first = 0;
     if (!whole.spans.empty() && !part.spans.empty() &&
         whole.spans.back().day == part.spans.front().day) {
@@ -272,6 +323,7 @@ std::optional<StreamPart> JoinStreamParts(std::vector<StreamPart>& parts, qint64
     for (NightSpan& span : whole.spans)
         span.line += shift;
     whole.firstRepeat += whole.repeats > 0 ? shift : 0;
+    whole.firstRowLine += shift;
     whole.firstLine = firstLine;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         if (!append(whole, parts[i]))

@@ -119,3 +119,27 @@ QString DecodeLoggerText(QByteArrayView bytes, bool utf8File)
     ansi.resetState();
     return ansi.decode(bytes);
 }
+
+QString ShownText(const QString& text)
+{
+    if (text.size() <= ShownTextLength)
+        return text;
+    qsizetype cut = ShownTextLength;
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("...");
+}
+
+QString ShownLoggerText(QByteArrayView bytes, bool utf8File)
+{
+    // Four bytes a character at most: decode no more than can be shown, cut at the start of a
+    // UTF-8 character.
+    constexpr qsizetype most = 4 * ShownTextLength + 4;
+    if (bytes.size() > most) {
+        qsizetype cut = most;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        return ShownText(DecodeLoggerText(bytes.first(cut), utf8File) + QStringLiteral("..."));
+    }
+    return ShownText(DecodeLoggerText(bytes, utf8File));
+}

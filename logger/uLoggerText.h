@@ -19,3 +19,9 @@ const char* QuotedRecordEnd(const char* begin, const char* end, char separator);
 // A text of the file: UTF-8 when the file starts with a byte order mark or when the text is
 // valid UTF-8, else Windows-1252.
 QString DecodeLoggerText(QByteArrayView bytes, bool utf8File);
+
+// A text of a file as a message quotes it: at most ShownTextLength characters, "..." marking
+// a cut. A field can be any length; a message stays short.
+inline constexpr qsizetype ShownTextLength = 80;
+QString ShownText(const QString& text);
+QString ShownLoggerText(QByteArrayView bytes, bool utf8File);

@@ -14,13 +14,17 @@ struct LoggerUnit
     QString name;      // the usual spelling: l/s, m3/h, Ml/d, m, bar, kPa, psi
 };
 
-// The unit that `text` names, or nothing when it names none that Korvane knows. Spelling
-// and case are forgiven (m³/h, M3_H, BAR), except that Ml/d needs its capital M: ml/d would
-// be millilitres.
+// The unit that `text` names, or nothing when it names none that Korvane knows. Units match
+// in any case (M3/HR, L/S, BAR, PSI), except where the case changes the meaning: a leading M
+// is mega and m milli, so Ml/d, MLD, MGD and MIGD need their capital M (ml/d would be
+// millilitres) and mbar its small m (Mbar would be megabar).
 std::optional<LoggerUnit> LoggerUnitNamed(QStringView text);
 
-// "l/s, m3/h, Ml/d" or "m, bar, kPa, psi", for messages.
+// "l/s, l/min, ..." or "m, bar, ...": every unit of the quantity, for messages and lists.
 QString KnownLoggerUnits(LoggerQuantity quantity);
 
 // "flow" or "pressure".
 QString QuantityName(LoggerQuantity quantity);
+
+// "'furlongs', which is not a known flow unit (known units: l/s, ...)", for messages.
+QString UnknownUnitText(const QString& unitText, LoggerQuantity quantity);

@@ -2,6 +2,7 @@
 
 #include "analysis/uMeasureDate.h"
 #include "model/uGlobals.h"
+#include "model/uValueText.h"
 
 #include <QSet>
 #include <iterator>
@@ -21,11 +22,35 @@ void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights)
     }
 }
 
+std::optional<QDate> LastRecordDate(const Zone& zone)
+{
+    std::optional<QDate> last;
+    for (const auto& record : zone.Records) {
+        const auto date = ReadMeasureDate(record->MeasureDate);
+        if (date && (!last || *date > *last))
+            last = date;
+    }
+    return last;
+}
+
+QString LoggerWindowTimeText(const QTime& time, const std::optional<std::int64_t>& offset)
+{
+    QString text = time.toString(QStringLiteral("HH:mm"));
+    if (offset)
+        text += LoggerOffsetText(*offset);
+    return text;
+}
+
 QString LoggerNightReference(const NightResult& night)
 {
     return QStringLiteral("logger %1-%2")
-        .arg(night.windowStart.toString(QStringLiteral("HH:mm")),
-             night.windowEnd.toString(QStringLiteral("HH:mm")));
+        .arg(LoggerWindowTimeText(night.windowStart, night.windowStartOffset),
+             LoggerWindowTimeText(night.windowEnd, night.windowEndOffset));
+}
+
+double RecordFigure(double value)
+{
+    return FloatValue(FixedText(3, value));
 }
 
 std::vector<std::unique_ptr<ZoneRec>> MakeNightRecords(const Zone& zone,
@@ -45,8 +70,8 @@ std::vector<std::unique_ptr<ZoneRec>> MakeNightRecords(const Zone& zone,
                                   .arg(night.date.month(), 2, 10, QLatin1Char('0'))
                                   .arg(dateSeparator)
                                   .arg(night.date.year());
-        record->AZNP = night.aznp.value_or(0);
-        record->MeasuredMinNF = night.mnf.value_or(0);
+        record->AZNP = RecordFigure(night.aznp.value_or(0));
+        record->MeasuredMinNF = RecordFigure(night.mnf.value_or(0));
         record->CalcBackLoss = record->NormNightUse = record->ExpectNF = 0;
         record->ExcessNF = record->ESPB = 0;
         record->Gaps = {};

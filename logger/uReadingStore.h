@@ -66,6 +66,23 @@ public:
         difference_type m_index = 0;
     };
 
+    ReadingStore() = default;
+    ReadingStore(ReadingStore&&) = default;
+    ReadingStore& operator=(ReadingStore&&) = default;
+    ReadingStore(const ReadingStore& other) : m_size(other.m_size)
+    {
+        for (std::size_t first = 0; first < m_size; first += ChunkSize) {
+            m_chunks.emplace_back(new Reading[ChunkSize]);
+            std::copy_n(other.m_chunks[first >> ChunkBits].get(),
+                        std::min(ChunkSize, m_size - first), m_chunks.back().get());
+        }
+    }
+    ReadingStore& operator=(const ReadingStore& other)
+    {
+        ReadingStore copy(other);
+        return *this = std::move(copy);
+    }
+
     void push_back(const Reading& reading)
     {
         if (m_size == m_chunks.size() * ChunkSize)

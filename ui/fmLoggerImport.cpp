@@ -25,12 +25,35 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace {
 
-const QString FileFilter = QStringLiteral("Logger data (*.csv *.txt *.dat);;All files (*)");
+const QString FileFilter = QStringLiteral("Logger data (*.csv *.txt *.dat *.sli);;All files (*)");
 const QString HelpPage = QStringLiteral("logger.html#window");
+const QString TimeZoneKey = QStringLiteral("LoggerImport/TimeZone");
+
+// The reader's messages name the batch tool's options; the window names its own choices.
+QString windowWording(QString message)
+{
+    message.replace(QStringLiteral("give --time-zone (for example --time-zone Europe/London)"),
+                    QStringLiteral("choose its time zone under Options (for example "
+                                   "Europe/London)"));
+    message.replace(QStringLiteral("give --day-first or --month-first"),
+                    QStringLiteral("choose Day first or Month first under Options"));
+    return message;
+}
+
+// Shows the failure as the window words it, then hands it on to the error box.
+[[noreturn]] void rethrowWorded(const KorvaneError& error, QLabel* label)
+{
+    const QString worded = windowWording(error.message());
+    label->setText(worded);
+    if (worded != error.message())
+        throw LoggerError(worded);
+    throw;
+}
 
 std::unique_ptr<QSettings> settings()
 {
@@ -47,7 +70,8 @@ QString recordsText(int count)
     return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
 }
 
-std::vector<LoggerFileLayout> inspect(const QStringList& files, LoggerDateOrder order,
+std::vector<LoggerFileLayout> inspect(const QStringList& files,
+                                      std::optional<LoggerDateOrder> order,
                                       const LoggerProgress& progress)
 {
     std::vector<LoggerFileLayout> layouts;
@@ -94,9 +118,30 @@ NightOptions TfrmLoggerImport::options() const
     options.averageMinutes = AverageEdit->value();
     if (AznpCheck->isChecked())
         options.defaultAznp = AznpEdit->value();
-    options.dateOrder =
-        DateOrderBox->currentIndex() == 1 ? LoggerDateOrder::MonthFirst : LoggerDateOrder::DayFirst;
+    if (DateOrderBox->currentIndex() == 1)
+        options.dateOrder = LoggerDateOrder::DayFirst;
+    else if (DateOrderBox->currentIndex() == 2)
+        options.dateOrder = LoggerDateOrder::MonthFirst;
+    options.timeZone = TimeZoneBox->currentData().toByteArray();
     return options;
+}
+
+// No time zone, then every zone the system knows; the one chosen last time is chosen again.
+void TfrmLoggerImport::fillTimeZones()
+{
+    TimeZoneBox->addItem(QStringLiteral("None: times as written"), QByteArray());
+    QList<QByteArray> zones = QTimeZone::availableTimeZoneIds();
+    std::sort(zones.begin(), zones.end());
+    for (const QByteArray& zone : zones)
+        TimeZoneBox->addItem(QString::fromUtf8(zone), zone);
+    const QByteArray remembered = settings()->value(TimeZoneKey).toByteArray();
+    TimeZoneBox->setCurrentIndex(std::max(0, TimeZoneBox->findData(remembered)));
+}
+
+void TfrmLoggerImport::timeZoneChanged()
+{
+    settings()->setValue(TimeZoneKey, TimeZoneBox->currentData().toByteArray());
+    requestPreview();
 }
 
 void TfrmLoggerImport::AddFilesBtnClick()
@@ -193,7 +238,7 @@ void TfrmLoggerImport::startInspection()
                     .arg(files.size() == 1 ? QFileInfo(files.constFirst()).fileName()
                                            : QStringLiteral("%1 files").arg(files.size())));
     auto layouts = std::make_shared<std::vector<LoggerFileLayout>>();
-    const LoggerDateOrder order = options().dateOrder;
+    const std::optional<LoggerDateOrder> order = options().dateOrder;
     m_worker->Start(
         [files, order, layouts](const LoggerProgress& progress) {
             *layouts = inspect(files, order, progress);
@@ -228,8 +273,7 @@ void TfrmLoggerImport::inspectionDone(std::vector<LoggerFileLayout> layouts, boo
             showMessage(QStringLiteral("Cancelled: no file was added."));
             return;
         } catch (const KorvaneError& error) {
-            showMessage(error.message());
-            throw;
+            rethrowWorded(error, MessageLabel);
         }
     }
     for (LoggerFileLayout& layout : layouts)
@@ -259,6 +303,7 @@ void TfrmLoggerImport::startPreview()
         request.sources.push_back(LoggerSource::file(layout.fileName));
     request.channels = m_columns->Choices();
     request.options = options();
+    request.lastRecordDate = LastRecordDate(TheZone());
     m_job = Job::Preview;
     showMessage(QStringLiteral("Reading the nights..."));
     auto read = std::make_shared<LoggerImport>();
@@ -289,8 +334,7 @@ void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure
                                        "them."));
             return;
         } catch (const KorvaneError& error) {
-            showMessage(error.message());
-            throw;
+            rethrowWorded(error, MessageLabel);
         }
     }
     m_state = PreviewState::Current;

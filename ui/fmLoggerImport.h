@@ -22,8 +22,9 @@ class TZoneHistory;
 struct ZoneChange;
 
 // Import logger data: the engineer adds the zone's logger exports, picks the role (and, where a
-// file gives none, the unit) of their columns and the night options, sees each night before it
-// goes into the zone, and appends the nights that are ok as one step that Undo takes back.
+// file gives none or a wrong one, the unit) of their columns, the night options, the loggers'
+// time zone (remembered) and the order of day and month, sees each night before it goes into
+// the zone, and appends the nights that are ok as one step that Undo takes back.
 // The files are read on a worker thread, with progress and Cancel; the preview follows every
 // change of a role, unit or option.
 class TfrmLoggerImport : public TWindowBase
@@ -70,6 +71,8 @@ private:
     void setTabOrder();
 
     NightOptions options() const;
+    void fillTimeZones();
+    void timeZoneChanged();
     void requestPreview();
     void schedule();
     void pump();
@@ -93,6 +96,7 @@ private:
     QCheckBox* AznpCheck = nullptr;
     QDoubleSpinBox* AznpEdit = nullptr;
     QComboBox* DateOrderBox = nullptr;
+    QComboBox* TimeZoneBox = nullptr;
     QLabel* SummaryLabel = nullptr;
     QTableView* NightTable = nullptr;
     QProgressBar* ReadProgress = nullptr;

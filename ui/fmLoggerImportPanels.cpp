@@ -166,7 +166,8 @@ QWidget* TfrmLoggerImport::buildOptionsPanel()
     AverageEdit->setKeyboardTracking(false);
     AznpCheck = new QCheckBox(QStringLiteral("Default A&ZNP"), box);
     AznpCheck->setObjectName(QStringLiteral("AznpCheck"));
-    AznpCheck->setToolTip(QStringLiteral("For nights without pressure readings at the minimum"));
+    AznpCheck->setToolTip(QStringLiteral("For nights without pressure readings in the window of "
+                                         "their minimum"));
     AznpEdit = new QDoubleSpinBox(box);
     AznpEdit->setObjectName(QStringLiteral("AznpEdit"));
     AznpEdit->setAccessibleName(QStringLiteral("Default AZNP in metres"));
@@ -178,8 +179,19 @@ QWidget* TfrmLoggerImport::buildOptionsPanel()
     DateOrderBox = new QComboBox(box);
     DateOrderBox->setObjectName(QStringLiteral("DateOrderBox"));
     DateOrderBox->setAccessibleName(QStringLiteral("Order of day and month in dates"));
+    DateOrderBox->addItem(QStringLiteral("Automatic"));
     DateOrderBox->addItem(QStringLiteral("Day first (31/12/2024)"));
     DateOrderBox->addItem(QStringLiteral("Month first (12/31/2024)"));
+    DateOrderBox->setToolTip(QStringLiteral("Automatic: found from each file's dates; where they "
+                                            "read both ways alike, the way that puts the nights "
+                                            "right after the zone's last dated record"));
+    TimeZoneBox = new QComboBox(box);
+    TimeZoneBox->setObjectName(QStringLiteral("TimeZoneBox"));
+    TimeZoneBox->setAccessibleName(QStringLiteral("Time zone of the loggers' clocks"));
+    TimeZoneBox->setToolTip(QStringLiteral("The local time the loggers keep, with its daylight "
+                                           "saving; times with an offset are converted to it"));
+    TimeZoneBox->setMaxVisibleItems(20);
+    fillTimeZones();
 
     auto* grid = new QGridLayout(box);
     grid->addWidget(buddyLabel(QStringLiteral("Night &from"), NightFromEdit, box), 0, 0);
@@ -192,6 +204,8 @@ QWidget* TfrmLoggerImport::buildOptionsPanel()
     grid->addWidget(AznpEdit, 1, 1);
     grid->addWidget(buddyLabel(QStringLiteral("&Dates"), DateOrderBox, box), 1, 2);
     grid->addWidget(DateOrderBox, 1, 3, 1, 3);
+    grid->addWidget(buddyLabel(QStringLiteral("Ti&me zone"), TimeZoneBox, box), 2, 0);
+    grid->addWidget(TimeZoneBox, 2, 1, 1, 5);
     grid->setColumnStretch(6, 1);
 
     const auto changed = [this] { requestPreview(); };
@@ -207,6 +221,7 @@ QWidget* TfrmLoggerImport::buildOptionsPanel()
         m_inspectAgain = !m_layouts.empty();
         requestPreview();
     });
+    connect(TimeZoneBox, &QComboBox::currentIndexChanged, this, &TfrmLoggerImport::timeZoneChanged);
     return box;
 }
 
@@ -275,8 +290,8 @@ void TfrmLoggerImport::setTabOrder()
 {
     const QList<QWidget*> order{FileList,      AddFilesBtn,  RemoveFileBtn, ColumnTable,
                                 NightFromEdit, NightToEdit,  AverageEdit,   AznpCheck,
-                                AznpEdit,      DateOrderBox, NightTable,    ReadAgainBtn,
-                                CancelBtn,     ImportBtn,    CloseBtn};
+                                AznpEdit,      DateOrderBox, TimeZoneBox,   NightTable,
+                                ReadAgainBtn,  CancelBtn,    ImportBtn,     CloseBtn};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

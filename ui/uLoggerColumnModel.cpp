@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFont>
 #include <QPalette>
 #include <QSettings>
 
@@ -34,6 +35,32 @@ LoggerQuantity quantityOf(ChannelRole role)
 bool sameColumn(const TLoggerColumnModel::Row& a, const QString& file, const LoggerColumn& b)
 {
     return a.file == file && a.column.name == b.name;
+}
+
+// The file's unit, where it suits the role.
+std::optional<LoggerUnit> fileUnitFor(const LoggerColumn& column, ChannelRole role)
+{
+    if (column.unit && column.unit->quantity == quantityOf(role))
+        return column.unit;
+    return std::nullopt;
+}
+
+// The role a column's name, or another name of it, suggests.
+ChannelRole guessedRole(const LoggerColumn& column)
+{
+    ChannelRole role = GuessChannelRole(column.name);
+    for (const QString& alias : column.aliases) {
+        if (role == ChannelRole::NotUsed)
+            role = GuessChannelRole(alias);
+    }
+    return role;
+}
+
+QString shownName(const LoggerColumn& column)
+{
+    if (column.aliases.isEmpty())
+        return column.name;
+    return QStringLiteral("%1 (%2)").arg(column.name, column.aliases.join(QStringLiteral(", ")));
 }
 
 QString fileUnitText(const LoggerColumn& column)
@@ -73,7 +100,7 @@ void TLoggerColumnModel::SetColumns(const std::vector<LoggerFileLayout>& layouts
     std::vector<Row> rows;
     for (const LoggerFileLayout& layout : layouts) {
         for (const LoggerColumn& column : layout.columns) {
-            Row row{layout.fileName, column, GuessChannelRole(column.name), std::nullopt};
+            Row row{layout.fileName, column, guessedRole(column), std::nullopt};
             const auto before = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& old) {
                 return sameColumn(old, layout.fileName, column);
             });
@@ -101,7 +128,7 @@ std::vector<ChannelChoice> TLoggerColumnModel::Choices() const
     std::vector<ChannelChoice> choices;
     for (const Row& row : m_rows) {
         if (row.role != ChannelRole::NotUsed)
-            choices.push_back({row.column.name, row.role, row.unit});
+            choices.push_back({row.column.name, row.role, std::nullopt, row.unit});
     }
     return choices;
 }
@@ -121,16 +148,31 @@ QString TLoggerColumnModel::MissingChoice() const
     if (pressures > 1)
         return QStringLiteral("Pick only one pressure column.");
     for (const Row& row : m_rows) {
-        if (unitPickable(row) && !row.unit)
-            return QStringLiteral("Pick the unit of column '%1': %2 gives none.")
-                .arg(row.column.name, QFileInfo(row.file).fileName());
+        if (!unitPickable(row) || UnitInUse(row))
+            continue;
+        const QString file = QFileInfo(row.file).fileName();
+        const LoggerQuantity quantity = quantityOf(row.role);
+        QString gives = QStringLiteral("none");
+        if (row.column.unit)
+            gives = QStringLiteral("%1, which is not a %2 unit")
+                        .arg(row.column.unit->name, QuantityName(quantity));
+        else if (!row.column.unitText.isEmpty())
+            gives = QStringLiteral("'%1', which is not a known %2 unit")
+                        .arg(row.column.unitText, QuantityName(quantity));
+        return QStringLiteral("Pick the unit of column '%1': %2 gives %3.")
+            .arg(row.column.name, file, gives);
     }
     return {};
 }
 
-bool TLoggerColumnModel::unitPickable(const Row& row) const
+bool TLoggerColumnModel::unitPickable(const Row& row)
 {
-    return row.role != ChannelRole::NotUsed && row.column.unitText.isEmpty();
+    return row.role != ChannelRole::NotUsed;
+}
+
+std::optional<LoggerUnit> TLoggerColumnModel::UnitInUse(const Row& row)
+{
+    return row.unit ? row.unit : fileUnitFor(row.column, row.role);
 }
 
 // A mapping is remembered for a set of column names, in any case and order, with the role
@@ -196,7 +238,10 @@ void TLoggerColumnModel::restoreMapping(QSettings& settings)
                 if (row.column.name.toLower() != name || !role)
                     continue;
                 row.role = *role;
-                row.unit = unit && unitPickable(row) && unit->quantity == quantityOf(*role)
+                // A unit picked over the file's own is picked afresh each time: a header may
+                // have been put right since.
+                row.unit = unit && unit->quantity == quantityOf(*role) &&
+                                   !fileUnitFor(row.column, row.role)
                                ? unit
                                : std::nullopt;
             }
@@ -222,15 +267,27 @@ QVariant TLoggerColumnModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = m_rows[std::size_t(index.row())];
     if (role == Qt::ForegroundRole) {
-        if (index.column() == UnitColumn && unitPickable(row) && !row.unit)
+        if (index.column() == UnitColumn && unitPickable(row) && !UnitInUse(row))
             return QBrush(Qt::red);
         if (row.role == ChannelRole::NotUsed)
             return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     }
+    // A unit picked over the file's own stands out.
+    const bool overFile = index.column() == UnitColumn && row.unit && row.column.unit &&
+                          row.column.unit->name != row.unit->name;
+    if (role == Qt::FontRole && overFile) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     if (role == Qt::ToolTipRole) {
         if (index.column() == FileColumn)
             return row.file;
+        if (overFile)
+            return QStringLiteral("Used instead of the file's %1. Click, or press F2, to pick "
+                                  "from the list")
+                .arg(row.column.unit->name);
         if (flags(index) & Qt::ItemIsEditable)
             return QStringLiteral("Click, or press F2, to pick from the list");
         return {};
@@ -241,7 +298,7 @@ QVariant TLoggerColumnModel::data(const QModelIndex& index, int role) const
     case FileColumn:
         return QFileInfo(row.file).fileName();
     case NameColumn:
-        return row.column.name;
+        return shownName(row.column);
     case FileUnitColumn:
         return fileUnitText(row.column);
     case ValuesColumn:
@@ -249,10 +306,10 @@ QVariant TLoggerColumnModel::data(const QModelIndex& index, int role) const
     case RoleColumn:
         return RoleText(row.role);
     case UnitColumn:
-        if (row.unit)
-            return row.unit->name;
         if (!unitPickable(row))
             return QString();
+        if (const auto unit = UnitInUse(row))
+            return unit->name;
         return role == Qt::EditRole ? QString() : QStringLiteral("pick a unit");
     default:
         return {};
@@ -273,10 +330,12 @@ bool TLoggerColumnModel::setData(const QModelIndex& index, const QVariant& value
             row.unit.reset();
     } else {
         const auto unit = LoggerUnitNamed(value.toString());
-        if (!unit || unit->quantity != quantityOf(row.role) ||
-            (row.unit && row.unit->name == unit->name))
+        const auto inUse = UnitInUse(row);
+        if (!unit || unit->quantity != quantityOf(row.role) || (inUse && inUse->name == unit->name))
             return false;
-        row.unit = unit;
+        // The file's own unit picked again is no longer a pick.
+        const auto fileUnit = fileUnitFor(row.column, row.role);
+        row.unit = fileUnit && fileUnit->name == unit->name ? std::nullopt : unit;
     }
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
     emit ChoicesChanged();
@@ -354,8 +413,8 @@ QWidget* TLoggerChoiceDelegate::createEditor(QWidget* parent, const QStyleOption
         list->setAccessibleName(QStringLiteral("Unit"));
         const auto* model = static_cast<const TLoggerColumnModel*>(index.model());
         const TLoggerColumnModel::Row& row = model->Rows()[std::size_t(index.row())];
-        // Until a unit is picked the list shows none: leaving the cell must not pick one.
-        if (!row.unit)
+        // Until a unit is in use the list shows none: leaving the cell must not pick one.
+        if (!TLoggerColumnModel::UnitInUse(row))
             list->addItem(QString());
         list->addItems(TLoggerColumnModel::UnitNames(row.role));
     }

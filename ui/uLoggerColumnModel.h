@@ -10,8 +10,10 @@ class QSettings;
 
 // The logger import window's table of columns: one row per column (in a long file, per
 // channel) of the files, with what the file says of it and the role and unit the user picks.
-// The roles start as the column names suggest, or as they were picked last time for the same
-// set of column names (see SaveMapping).
+// The unit to use is the file's, shown beside it, until the user picks another, which then
+// replaces the file's (to mend a wrong header); a column whose file gives no unit Korvane knows
+// needs one picked. The roles start as the column names suggest, or as they were picked last
+// time for the same set of column names (see SaveMapping).
 class TLoggerColumnModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ public:
         QString file;
         LoggerColumn column;
         ChannelRole role = ChannelRole::NotUsed;
-        std::optional<LoggerUnit> unit; // picked, where the file gives none
+        std::optional<LoggerUnit> unit; // picked, over the file's
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -49,6 +51,9 @@ public:
     QString MissingChoice() const;
     // Remembers the roles and units picked, for the next files with the same column names.
     void SaveMapping(QSettings& settings) const;
+    // The unit a row's column is read in: the one picked, else the file's where it suits the
+    // role; nothing when neither.
+    static std::optional<LoggerUnit> UnitInUse(const Row& row);
 
     static QString RoleText(ChannelRole role);
     // The units that may be picked for a column of `role`: "l/s", "m3/h", ...
@@ -67,7 +72,7 @@ signals:
     void ChoicesChanged();
 
 private:
-    bool unitPickable(const Row& row) const;
+    static bool unitPickable(const Row& row);
     QString mappingKey() const;
     void restoreMapping(QSettings& settings);
 

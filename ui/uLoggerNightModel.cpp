@@ -1,15 +1,17 @@
 #include "ui/uLoggerNightModel.h"
 
 #include "analysis/uMeasureDate.h"
+#include "logger/uNightRecords.h"
 #include "model/uValueText.h"
 
 #include <QPalette>
 
 namespace {
 
-QString optionalText(int decimals, const std::optional<double>& value)
+// As the record will hold the figure, rounded once to three decimals.
+QString figureText(const std::optional<double>& value)
 {
-    return value ? FixedText(decimals, *value) : QString();
+    return value ? FixedText(2, RecordFigure(*value)) : QString();
 }
 
 } // namespace
@@ -61,14 +63,14 @@ QString TLoggerNightModel::cellText(const NightResult& night, int column) const
         return StatusText(night.status);
     case MnfColumn:
         // As the grid shows them, so that the imported rows read the same.
-        return optionalText(2, night.mnf);
+        return figureText(night.mnf);
     case AznpColumn:
-        return optionalText(2, night.aznp);
+        return figureText(night.aznp);
     case WindowColumn:
         if (!night.windowStart.isValid())
             return {};
-        return night.windowStart.toString(QStringLiteral("HH:mm")) + u'-' +
-               night.windowEnd.toString(QStringLiteral("HH:mm"));
+        return LoggerWindowTimeText(night.windowStart, night.windowStartOffset) + u'-' +
+               LoggerWindowTimeText(night.windowEnd, night.windowEndOffset);
     case CompletenessColumn:
         return night.completeness ? FixedText(1, *night.completeness * 100) + QStringLiteral(" %")
                                   : QString();

@@ -3,7 +3,10 @@
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // korvane-batch import, run as a process on the logger fixtures.
 class TestBatchImport : public QObject
@@ -119,7 +122,8 @@ private slots:
             << QByteArray("Timestamp,Inlet A,Inlet B (l/s),Outlet C (l/s),Pressure (m)\n"
                           "2024-03-01 00:00,1,1,1,40\n")
             << "logger.csv: the unit of column 'Inlet A' is given neither in the file nor by "
-               "an option (flow units: l/s, m3/h, Ml/d)";
+               "an option (flow units: l/s, l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, MIGD, "
+               "ft3/s)";
         QTest::newRow("a column not found")
             << QByteArray("Timestamp,Inlet A (l/s),Inlet B (l/s),Pressure (m)\n"
                           "2024-03-01 00:00,1,1,40\n")
@@ -189,7 +193,8 @@ private slots:
             << "--average needs a whole number of minutes from 1 to 1440.";
         QTest::newRow("a pressure unit for flows")
             << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--flow-unit", "bar"}
-            << "--flow-unit needs a flow unit: l/s, m3/h, Ml/d.";
+            << "--flow-unit needs a flow unit: l/s, l/min, l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, "
+               "MIGD, ft3/s.";
         QTest::newRow("an AZNP that is no number")
             << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--aznp", "high"}
             << "--aznp needs a pressure in metres, 0 or more.";
@@ -205,6 +210,28 @@ private slots:
             << "--jobs applies to results or sensitivity only.";
         QTest::newRow("--inlet with results")
             << QStringList{"results", "z.zmd", "--inlet", "A"} << "--inlet applies to import only.";
+        QTest::newRow("both date orders")
+            << QStringList{"import", "z.zmd",       logger,         "--inlet",
+                           "A",      "--day-first", "--month-first"}
+            << "--day-first and --month-first cannot both be given.";
+        QTest::newRow("a time zone that is not known")
+            << QStringList{"import", "z.zmd",       logger,           "--inlet",
+                           "A",      "--time-zone", "Europe/Atlantis"}
+            << "--time-zone needs a time zone such as Europe/London; 'Europe/Atlantis' is not "
+               "known.";
+        QTest::newRow("--unit without a unit")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--unit", "A"}
+            << "--unit needs COLUMN=UNIT.";
+        QTest::newRow("--unit of a column not chosen")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--unit", "B=l/s"}
+            << "--unit names 'B', which is not an --inlet, --outlet or --pressure column.";
+        QTest::newRow("--unit of a pressure for a flow")
+            << QStringList{"import", "z.zmd", logger, "--inlet", "A", "--unit", "a=bar"}
+            << "--unit a=bar: 'bar', which is not a known flow unit (known units: l/s, l/min, "
+               "l/h, m3/h, m3/d, Ml/d, gpm, MGD, igpm, MIGD, ft3/s)";
+        QTest::newRow("--time-zone with results")
+            << QStringList{"results", "z.zmd", "--time-zone", "Europe/London"}
+            << "--time-zone applies to import only.";
     }
 
     void usageErrors()
@@ -214,6 +241,98 @@ private slots:
         const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 2);
         QCOMPARE(outcome.error.section(u'\n', 0, 0), "korvane-batch: " + message);
+    }
+
+    // A local-time logger with daylight saving: the repeated hour says what to do, and with
+    // --time-zone the nights are read, a window in that hour with its offsets.
+    void aLoggerOnLocalTime()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("logger.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Timestamp,Inlet (l/s)\n");
+        const QTimeZone london("Europe/London");
+        const QDateTime first(QDate(2024, 10, 26), QTime(23, 0), london);
+        for (int i = 0; i < 9 * 4; ++i) {
+            const QDateTime time = first.addSecs(i * 900);
+            // Least for an hour from 01:30 summer time, across the change of the clocks.
+            const bool dip = i >= 10 && i < 14;
+            file.write(time.toString("yyyy-MM-dd HH:mm").toUtf8() + "," +
+                       (dip ? "1" : QByteArray::number(3 + i % 2)) + "\n");
+        }
+        file.close();
+        QStringList arguments = {
+            "import",   dir.filePath("z.zmd"), file.fileName(), "--inlet", "Inlet", "--aznp", "40",
+            "--dry-run"};
+        const BatchOutcome refused = batch(arguments);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.error.trimmed().endsWith(
+                     "if the logger keeps local time with daylight saving, give --time-zone "
+                     "(for example --time-zone Europe/London)"),
+                 qPrintable(refused.error));
+        arguments << "--time-zone"
+                  << "Europe/London";
+        const BatchOutcome read = batch(arguments);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.exitCode, 0);
+        QCOMPARE(read.lines.size(), 2);
+        QCOMPARE(read.lines.value(1),
+                 QStringLiteral("2024-10-27,ok,3.6,40,01:30+01:00,01:15+00:00,1,"));
+    }
+
+    void theDateOrderAndAColumnsUnit()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("logger.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Timestamp,Inlet (gpm)\n");
+        for (int minute = 0; minute < 360; minute += 15)
+            file.write(QStringLiteral("03/04/2024 %1:%2,%3\n")
+                           .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                           .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                           .arg(minute == 60 ? 2 : 3 + minute % 2)
+                           .toUtf8());
+        file.close();
+        const QStringList arguments = {"import",
+                                       dir.filePath("z.zmd"),
+                                       file.fileName(),
+                                       "--inlet",
+                                       "inlet",
+                                       "--aznp",
+                                       "40",
+                                       "--average",
+                                       "15",
+                                       "--dry-run"};
+        const BatchOutcome open = batch(arguments);
+        QCOMPARE(open.exitCode, 1);
+        QCOMPARE(open.error.trimmed(), file.fileName() +
+                                           ": the dates can be read day first or month first: give "
+                                           "--day-first or --month-first");
+        const BatchOutcome dayFirst = batch(arguments + QStringList{"--day-first"});
+        QCOMPARE(dayFirst.exitCode, 0);
+        QCOMPARE(dayFirst.lines.value(1),
+                 "2024-04-03,ok," + ShortestText(2 * 3.785411784e-3 * 60) + ",40,01:00,01:00,1,");
+        const BatchOutcome chosen =
+            batch(arguments + QStringList{"--month-first", "--unit", "INLET=l/s"});
+        QCOMPARE(chosen.exitCode, 0);
+        QCOMPARE(chosen.lines.value(1), QStringLiteral("2024-03-04,ok,7.2,40,01:00,01:00,1,"));
+        QVERIFY2(chosen.error.contains("the column 'Inlet' is in gpm by the file; l/s is used, "
+                                       "as chosen"),
+                 qPrintable(chosen.error));
+    }
+
+    // A FIFO is refused at once, truly, and never waited on.
+    void aFifoIsNotALoggerFile()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("logger.csv");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const BatchOutcome outcome = batch({"import", dir.filePath("z.zmd"), fifo, "--inlet", "A"});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.error.trimmed(),
+                 fifo + ": cannot be read: it is not a regular file (a pipe or a device); save it "
+                        "to a file first");
+        QVERIFY(!QFile::exists(dir.filePath("z.zmd")));
     }
 
     void warningsGoToStandardError()
@@ -235,8 +354,8 @@ const QStringList TestBatchImport::nights = {
     "date,status,mnf,aznp,window_start,window_end,completeness,message",
     "2024-03-01,ok,18.6192,40.150000000000006,01:45,02:30,1,",
     "2024-03-02,ok,19.519199999999998,41.15,02:30,03:15,1,",
-    "2024-03-03,excluded,20.4192,42.150000000000006,03:15,04:00,0.875,completeness 0.875 is below "
-    "0.9"};
+    "2024-03-03,excluded,20.4192,42.150000000000006,03:15,04:00,0.875,Inlet B: completeness 0.875 "
+    "is below 0.9"};
 
 QTEST_GUILESS_MAIN(TestBatchImport)
 #include "tst_batchimport.moc"

@@ -170,8 +170,39 @@ private slots:
                              << "kPa" << 0.1019716;
         QTest::newRow("psi") << "PSI"
                              << "psi" << 6.894757293168 * 0.1019716;
-        QTest::newRow("gpm") << "gpm"
-                             << "" << 0.0;
+        QTest::newRow("gpm (US gallons a minute)")
+            << QStringLiteral("gpm") << QStringLiteral("gpm") << 3.785411784e-3 * 60;
+        QTest::newRow("USGPM") << QStringLiteral("USGPM") << QStringLiteral("gpm")
+                               << 3.785411784e-3 * 60;
+        QTest::newRow("MGD (US)") << QStringLiteral("MGD") << QStringLiteral("MGD")
+                                  << 3785.411784 / 24;
+        QTest::newRow("mgd is not mega") << QStringLiteral("mgd") << QStringLiteral("") << 0.0;
+        QTest::newRow("igpm") << QStringLiteral("igpm") << QStringLiteral("igpm")
+                              << 4.54609e-3 * 60;
+        QTest::newRow("MIGD") << QStringLiteral("MIGD") << QStringLiteral("MIGD") << 4546.09 / 24;
+        QTest::newRow("ft3/s") << QStringLiteral("ft3/s") << QStringLiteral("ft3/s")
+                               << 0.028316846592 * 3600;
+        QTest::newRow("ft³/s") << QStringLiteral("ft\u00b3/s") << QStringLiteral("ft3/s")
+                               << 0.028316846592 * 3600;
+        QTest::newRow("cfs") << QStringLiteral("cfs") << QStringLiteral("ft3/s")
+                             << 0.028316846592 * 3600;
+        QTest::newRow("l/min") << QStringLiteral("L/MIN") << QStringLiteral("l/min") << 0.06;
+        QTest::newRow("l/h") << QStringLiteral("l/hr") << QStringLiteral("l/h") << 0.001;
+        QTest::newRow("m3/hr") << QStringLiteral("M3/HR") << QStringLiteral("m3/h") << 1.0;
+        QTest::newRow("m³/hr") << QStringLiteral("m\u00b3/hr") << QStringLiteral("m3/h") << 1.0;
+        QTest::newRow("m3/d") << QStringLiteral("m3/d") << QStringLiteral("m3/d") << 1.0 / 24;
+        QTest::newRow("m³/d") << QStringLiteral("m\u00b3/d") << QStringLiteral("m3/d") << 1.0 / 24;
+        QTest::newRow("MLD") << QStringLiteral("MLD") << QStringLiteral("Ml/d") << 1000.0 / 24;
+        QTest::newRow("mld is not megalitres")
+            << QStringLiteral("mld") << QStringLiteral("") << 0.0;
+        QTest::newRow("mH2O") << QStringLiteral("mH2O") << QStringLiteral("m") << 1.0;
+        QTest::newRow("MWC") << QStringLiteral("MWC") << QStringLiteral("m") << 1.0;
+        QTest::newRow("mbar") << QStringLiteral("mbar") << QStringLiteral("mbar") << 0.01019716;
+        QTest::newRow("Mbar is not millibar")
+            << QStringLiteral("Mbar") << QStringLiteral("") << 0.0;
+        QTest::newRow("ft of water") << QStringLiteral("ft") << QStringLiteral("ft") << 0.3048;
+        QTest::newRow("ftH2O") << QStringLiteral("FTH2O") << QStringLiteral("ft") << 0.3048;
+        QTest::newRow("an unknown unit") << QStringLiteral("furlongs") << QStringLiteral("") << 0.0;
     }
 
     void units()

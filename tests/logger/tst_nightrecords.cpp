@@ -1,6 +1,8 @@
 #include "logger/uLoggerRoles.h"
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
+#include "model/uValueText.h"
+#include "zonefile/uZoneFile.h"
 
 #include <QtTest>
 
@@ -49,7 +51,7 @@ private slots:
         NightResult ok;
         ok.date = QDate(2024, 3, 1);
         ok.mnf = 18.6192;
-        ok.aznp = 40.15;
+        ok.aznp = 40.150000000000006;
         ok.windowStart = QTime(1, 45);
         ok.windowEnd = QTime(2, 30);
         NightResult excluded = ok;
@@ -63,7 +65,8 @@ private slots:
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0]->MeasureDate, QStringLiteral("01.03.2024"));
         QCOMPARE(records[0]->NightFlowReference, QStringLiteral("logger 01:45-02:30"));
-        QCOMPARE(records[0]->MeasuredMinNF, 18.6192);
+        // Rounded once to three decimals, as the zone data file keeps them.
+        QCOMPARE(records[0]->MeasuredMinNF, 18.619);
         QCOMPARE(records[0]->AZNP, 40.15);
         QCOMPARE(records[0]->MainsLength, 12.5);
         QCOMPARE(records[0]->NumConnections, 300);
@@ -73,6 +76,40 @@ private slots:
         QCOMPARE(AppendNightRecords(zone, {ok, excluded, exists}, QStringLiteral(".")), 1);
         QCOMPARE(zone.Records.back()->MeasureDate, records[0]->MeasureDate);
         QVERIFY(!zone.ZoneSaved);
+    }
+
+    // An imported figure is rounded once, to three decimals, when its record is made: it reads
+    // the same before Save and after reopening, where rounding the full figure to two decimals
+    // and the saved one again would part (46.36483 shows 46.36, 46.365 shows 46.37).
+    void anImportedFigureIsRoundedOnce_data()
+    {
+        QTest::addColumn<double>("figure");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("46.36483") << 46.36483 << 46.365;
+        QTest::newRow("18.6192") << 18.6192 << 18.619;
+        QTest::newRow("half way, 2.0005") << 2.0005 << 2.001;
+        QTest::newRow("40.150000000000006") << 40.150000000000006 << 40.15;
+    }
+
+    void anImportedFigureIsRoundedOnce()
+    {
+        QFETCH(double, figure);
+        QFETCH(double, kept);
+        NightResult night;
+        night.date = QDate(2024, 3, 1);
+        night.mnf = figure;
+        night.aznp = figure;
+        night.windowStart = QTime(2, 0);
+        night.windowEnd = QTime(2, 45);
+        Zone zone;
+        QCOMPARE(AppendNightRecords(zone, {night}, QStringLiteral("/")), 1);
+        const ZoneRec& record = *zone.Records.back();
+        QCOMPARE(record.AZNP, kept);
+        QCOMPARE(record.MeasuredMinNF, kept);
+        const Zone reopened = ParseZone(ZoneFileContent(zone), QStringLiteral("zone.zmd"));
+        QCOMPARE(reopened.Records.back()->AZNP, record.AZNP);
+        QCOMPARE(reopened.Records.back()->MeasuredMinNF, record.MeasuredMinNF);
+        QCOMPARE(FixedText(2, reopened.Records.back()->AZNP), FixedText(2, record.AZNP));
     }
 };
 

@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("54 of 60") << 54 << "2024-03-01 ok 5 - 00:00-00:54 0.90000000000000002";
         QTest::newRow("53 of 60") << 53
                                   << "2024-03-01 excluded 5 - 00:00-00:54 0.8833333333333333 "
-                                     "(completeness 0.883 is below 0.9)";
+                                     "(Inlet: completeness 0.883 is below 0.9)";
     }
 
     void completenessOfNinetyPercentIsEnough()
@@ -173,25 +173,34 @@ private slots:
         QCOMPARE(nightText(onlyNight(readNights(csv, {inlet("Inlet")}, options))), expected);
     }
 
+    // The default AZNP stands in only where the window has no pressure reading at all; a window
+    // with too few of them has no AZNP.
     void aPressureGapAtTheMinimum_data()
     {
+        QTest::addColumn<int>("missing"); // pressure readings missing from the window's four
         QTest::addColumn<std::optional<double>>("defaultAznp");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no default")
-            << std::optional<double>()
+        const QString tooFew = "2024-03-01 excluded 2.5 - 01:00-01:45 1 (Pressure: completeness "
+                               "0.750 in the window is below 0.9)";
+        QTest::newRow("one missing, no default") << 1 << std::optional<double>() << tooFew;
+        QTest::newRow("one missing, a default of 35") << 1 << std::optional<double>(35) << tooFew;
+        QTest::newRow("all missing, no default")
+            << 4 << std::optional<double>()
             << "2024-03-01 excluded 2.5 - 01:00-01:45 1 (no pressure at the minimum)";
-        QTest::newRow("a default of 35")
-            << std::optional<double>(35) << "2024-03-01 ok 2.5 35 01:00-01:45 1";
+        QTest::newRow("all missing, a default of 35")
+            << 4 << std::optional<double>(35) << "2024-03-01 ok 2.5 35 01:00-01:45 1";
     }
 
     void aPressureGapAtTheMinimum()
     {
+        QFETCH(int, missing);
         QFETCH(std::optional<double>, defaultAznp);
         QFETCH(QString, expected);
         const QByteArray csv =
-            wideExport({"Inlet (m3/h)", "Pressure (m)"}, firstNight, 15, 24, [](int i) {
+            wideExport({"Inlet (m3/h)", "Pressure (m)"}, firstNight, 15, 24, [&](int i) {
                 const QString flow = i >= 4 && i < 8 ? QStringLiteral("2.5") : varying(9, i);
-                return QStringList{flow, i == 6 ? QStringLiteral("NaN") : QStringLiteral("41")};
+                const bool gap = i >= 4 + 2 - missing / 2 && i < 4 + 2 + (missing + 1) / 2;
+                return QStringList{flow, gap ? QStringLiteral("NaN") : QStringLiteral("41")};
             });
         NightOptions options;
         options.defaultAznp = defaultAznp;

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUndoStack>
 
 namespace {
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
                  (QStringList{"ok", "ok", "excluded"}));
         QCOMPARE(nightCell(2, TLoggerNightModel::ReasonColumn),
-                 QStringLiteral("completeness 0.875 is below 0.9"));
+                 QStringLiteral("Inlet B: completeness 0.875 is below 0.9"));
         QVERIFY(button("ImportBtn")->isEnabled());
     }
 
@@ -331,23 +332,112 @@ private slots:
     void theDateOrderDecidesHowTheFilesAreRead()
     {
         const QString file = loggerFixture("month-first.csv");
-        addFile(file); // 02/29/2024 is no day-first date
-        QTRY_COMPARE(Prompts::shownMessages().size(), 1);
-        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("line 2")));
-        QCOMPARE(window()->Files(), QStringList());
-
-        auto* dates = window()->findChild<QComboBox*>(QStringLiteral("DateOrderBox"));
-        dates->setCurrentIndex(1); // month first
-        addFile(file);
+        addFile(file); // automatic: 02/29/2024 can only be month first
         QVERIFY(waitForPreview());
         QCOMPARE(previewColumn(TLoggerNightModel::StatusColumn),
                  (QStringList{"ok", "ok", "excluded"}));
 
-        dates->setCurrentIndex(0); // the file is read again, and fails
-        QTRY_COMPARE(Prompts::shownMessages().size(), 2);
+        auto* dates = window()->findChild<QComboBox*>(QStringLiteral("DateOrderBox"));
+        QCOMPARE(dates->currentText(), QStringLiteral("Automatic"));
+        dates->setCurrentIndex(1); // day first: the file is read again, and fails
+        QTRY_COMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(Prompts::lastMessage().contains(QStringLiteral("line 2")));
         QTRY_VERIFY(!window()->Busy());
         QCOMPARE(nights()->rowCount(), 0);
         QVERIFY(!button("ImportBtn")->isEnabled());
+
+        dates->setCurrentIndex(2); // month first
+        QVERIFY(waitForPreview());
+        QCOMPARE(nights()->rowCount(), 3);
+    }
+
+    // Dates that read both ways alike go right after the zone's last dated record; without
+    // one, the window says what to choose.
+    void anAutomaticDateOrderFollowsTheZonesLastRecord()
+    {
+        QByteArray csv = "Timestamp,Inlet (l/s),Pressure (m)\n";
+        for (int minute = 0; minute < 360; minute += 15)
+            csv += QStringLiteral("03/04/2024 %1:%2,%3,40\n")
+                       .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                       .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                       .arg(3 + minute % 2)
+                       .toUtf8();
+        const QString file = write("one-day.csv", csv);
+        addFile(file);
+        QTRY_COMPARE(Prompts::shownMessages().size(), 1);
+        const QString expected = QDir::toNativeSeparators(file) +
+                                 ": the dates can be read day first or month first: choose Day "
+                                 "first or Month first under Options";
+        QCOMPARE(window()->Message(), expected);
+        QVERIFY(Prompts::lastMessage().startsWith(expected));
+
+        TheZone().Records.front()->MeasureDate = QStringLiteral("02/03/2024");
+        QTest::mouseClick(button("ReadAgainBtn"), Qt::LeftButton);
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::DateColumn), QStringList{"04/03/2024"});
+    }
+
+    // The loggers' time zone is chosen in the window, and remembered.
+    void theTimeZoneIsChosenAndRemembered()
+    {
+        QByteArray csv = "Timestamp,Inlet (l/s),Pressure (m)\n";
+        const QTimeZone london("Europe/London");
+        const QDateTime first(QDate(2024, 10, 26), QTime(23, 0), london);
+        for (int i = 0; i < 36; ++i)
+            csv += first.addSecs(i * 900).toString("yyyy-MM-dd HH:mm").toUtf8() + "," +
+                   (i >= 10 && i < 14 ? "1" : QByteArray::number(3 + i % 2)) + ",40\n";
+        const QString file = write("local.csv", csv);
+        addFile(file);
+        QTRY_COMPARE(Prompts::shownMessages().size(), 1); // the repeated hour, without a zone
+        QVERIFY2(Prompts::lastMessage().endsWith(
+                     "choose its time zone under Options (for example Europe/London)"),
+                 qPrintable(Prompts::lastMessage()));
+
+        auto* zones = window()->findChild<QComboBox*>(QStringLiteral("TimeZoneBox"));
+        QCOMPARE(zones->currentText(), QStringLiteral("None: times as written"));
+        zones->setCurrentIndex(zones->findText(QStringLiteral("Europe/London")));
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::WindowColumn),
+                 QStringList{"01:30+01:00-01:15+00:00"});
+
+        DestroyForms();
+        QVERIFY(startMainWindow());
+        run("actLoggerImport");
+        zones = window()->findChild<QComboBox*>(QStringLiteral("TimeZoneBox"));
+        QCOMPARE(zones->currentText(), QStringLiteral("Europe/London"));
+    }
+
+    // The unit to use is the file's, beside it, until another is picked to replace it.
+    void theUnitToUseCanReplaceTheFilesUnit()
+    {
+        QByteArray csv = "Timestamp,Inlet (gpm),Pressure (m)\n";
+        for (int minute = 0; minute < 360; minute += 15)
+            csv += QStringLiteral("2024-03-01 %1:%2,%3,40\n")
+                       .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                       .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                       .arg(minute >= 60 && minute < 120 ? 2 : 3 + minute % 2)
+                       .toUtf8();
+        addFile(write("gpm.csv", csv));
+        QVERIFY(waitForPreview());
+        const QModelIndex unit = columns()->index(rowOf("Inlet"), TLoggerColumnModel::UnitColumn);
+        QCOMPARE(columns()->index(unit.row(), TLoggerColumnModel::FileUnitColumn).data().toString(),
+                 QStringLiteral("gpm"));
+        QCOMPARE(unit.data().toString(), QStringLiteral("gpm"));
+        QVERIFY(unit.flags() & Qt::ItemIsEditable);
+        QCOMPARE(previewColumn(TLoggerNightModel::MnfColumn), QStringList{"0.45"});
+
+        QVERIFY(columns()->setData(unit, QStringLiteral("l/s")));
+        QCOMPARE(unit.data().toString(), QStringLiteral("l/s"));
+        QVERIFY(unit.data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::MnfColumn), QStringList{"7.20"});
+        QVERIFY2(window()->Message().contains(QStringLiteral("is in gpm by the file; l/s is used")),
+                 qPrintable(window()->Message()));
+
+        QVERIFY(columns()->setData(unit, QStringLiteral("gpm"))); // the file's again
+        QCOMPARE(columns()->Rows()[std::size_t(unit.row())].unit.has_value(), false);
+        QVERIFY(waitForPreview());
+        QCOMPARE(previewColumn(TLoggerNightModel::MnfColumn), QStringList{"0.45"});
     }
 
     void cancelEndsALongRead()
@@ -432,8 +522,8 @@ private slots:
         visited = visited.mid(0, visited.indexOf(QStringLiteral("CloseBtn")) + 1);
         QCOMPARE(visited, (QStringList{"FileList", "AddFilesBtn", "RemoveFileBtn", "ColumnTable",
                                        "NightFromEdit", "NightToEdit", "AverageEdit", "AznpCheck",
-                                       "DateOrderBox", "NightTable", "ReadAgainBtn", "ImportBtn",
-                                       "CloseBtn"}));
+                                       "DateOrderBox", "TimeZoneBox", "NightTable", "ReadAgainBtn",
+                                       "ImportBtn", "CloseBtn"}));
     }
 
     void everyAccessKeyOfTheWindowIsItsOwn()
@@ -446,7 +536,7 @@ private slots:
         for (const QAbstractButton* control : window()->findChildren<QAbstractButton*>())
             keys << QKeySequence::mnemonic(control->text()).toString();
         keys.removeAll(QString());
-        QCOMPARE(keys.size(), 14);
+        QCOMPARE(keys.size(), 15);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     }
 
