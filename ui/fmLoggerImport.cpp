@@ -303,7 +303,7 @@ void TfrmLoggerImport::startPreview()
         request.sources.push_back(LoggerSource::file(layout.fileName));
     request.channels = m_columns->Choices();
     request.options = options();
-    request.lastRecordDate = LastRecordDate(TheZone());
+    request.lastRecordDate = LastRecordDate(m_history.Document().TheZone());
     m_job = Job::Preview;
     showMessage(QStringLiteral("Reading the nights..."));
     auto read = std::make_shared<LoggerImport>();

@@ -72,7 +72,7 @@ std::vector<PlantedEvent> eventsFor(Case kind, SeriesRandom& random, int nights)
 TrendAnalysis analyse(const GeneratedSeries& series, const DetectionOptions& options = {})
 {
     const Zone zone = ZoneOfSeries(series);
-    return AnalyseTrend(BuildTrendSeries(zone, u"/"), zone.Constants, options);
+    return AnalyseTrend(BuildTrendSeries(zone), zone.Constants, options);
 }
 
 // Each planted change is found by the first unused step of its sign within `tolerance` records
@@ -286,7 +286,7 @@ private slots:
             CalcResults(*record, zone.Constants);
             zone.Records.push_back(std::move(record));
         }
-        const TrendSeries series = BuildTrendSeries(zone, u"/");
+        const TrendSeries series = BuildTrendSeries(zone);
         const TrendAnalysis analysis = AnalyseTrend(series, zone.Constants);
         QVERIFY(!analysis.Seasonal);
         std::vector<double> excess;

@@ -138,7 +138,7 @@ private slots:
                 {210, 9 * noise, 28}, {290, -9 * noise}, {330, 6 * noise}};
             const GeneratedSeries generated = GenerateSeries(shape, events, seed);
             const Zone zone = ZoneOfSeries(generated);
-            const TrendSeries series = BuildTrendSeries(zone, u"/");
+            const TrendSeries series = BuildTrendSeries(zone);
             const std::vector<BurstEntry> log = AnalyseTrend(series, zone.Constants).Log;
             const auto near = [&](int point, int night, int tolerance) {
                 return point >= 0 && std::abs(point - generated.RecordOf(night)) <= tolerance;

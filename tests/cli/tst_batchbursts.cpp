@@ -1,5 +1,5 @@
-#include "tests/support/steppedzone.h"
 #include "tests/cli/batchprocess.h"
+#include "tests/support/steppedzone.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>
@@ -146,8 +146,8 @@ private slots:
         QFETCH(QString, command);
         Zone zone = SteppedZone(120, {{60, 4.0}}, 0.4, 31);
         zone.Records[10]->MeasureDate.clear();
-        zone.Records[20]->MeasureDate = QStringLiteral("21.01.2015");
-        zone.Records[30]->MeasureDate = QStringLiteral("31.01.2015");
+        zone.Records[20]->MeasureDate = QStringLiteral("21 Jan 2015");
+        zone.Records[30]->MeasureDate = QStringLiteral("31 Jan 2015");
         const QString file = saved("leftout.zmd", zone);
         const QString clean = saved("clean.zmd", SteppedZone(120, {{60, 4.0}}, 0.4, 32));
 
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.error,
                  file + QStringLiteral(": 3 records left out: 1 without a date, 2 with a date that "
-                                       "does not read (the first: \"21.01.2015\").\n"));
+                                       "does not read (the first: \"21 Jan 2015\").\n"));
     }
 
     void usageErrors_data()

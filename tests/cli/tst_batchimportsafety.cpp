@@ -1,9 +1,10 @@
-#include "tests/cli/batchprocess.h"
 #include "model/uGlobals.h"
+#include "tests/cli/batchprocess.h"
 #include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -269,16 +270,31 @@ private slots:
     // The change is seen before the lines are written: none is.
     void aZoneChangedBeforeTheLinesGetsNone()
     {
-        // A column name longer than the FIFO holds, in a unit other than the one chosen: the
-        // run stops in the middle of its warning.
-        const QByteArray inlet(6000, 'I');
-        QByteArray logger = loggerNights(QDate(2024, 3, 1), 3);
-        logger.replace("Inlet (l/s)", inlet + " (l/s)");
-        const QString loggerFile = path("long-column.csv");
-        writeFile(loggerFile, logger);
-        QStringList arguments = importArguments(m_zone, loggerFile);
-        arguments[4] = QString::fromLatin1(inlet);
-        arguments << "--flow-unit"
+        // An inlet and an outlet in two files deep in folders of long names, in a unit other
+        // than the one chosen: their two warnings, each naming its file, are more than the FIFO
+        // holds, so the run stops in the middle of its warnings. (A message quotes at most 80
+        // characters of a column's name, but a file's whole path.)
+        QString folder = m_dir.path();
+        for (int depth = 0; depth < 19; ++depth)
+            folder += u'/' + QString(200, u'd');
+        QVERIFY(QDir().mkpath(folder));
+        const QString inletFile = folder + QStringLiteral("/inlet.csv");
+        const QString outletFile = folder + QStringLiteral("/outlet.csv");
+        const QByteArray inlet = loggerNights(QDate(2024, 3, 1), 3);
+        writeFile(inletFile, inlet);
+        QByteArray outlet = "Timestamp,Outlet (l/s)\n";
+        int row = 0;
+        for (const QByteArray& line : inlet.split('\n').mid(1)) {
+            if (!line.isEmpty())
+                outlet +=
+                    line.split(',').first() + ",0." + QByteArray::number(1 + row++ % 5) + '\n';
+        }
+        writeFile(outletFile, outlet);
+        QStringList arguments = importArguments(m_zone, inletFile);
+        arguments.insert(3, outletFile);
+        arguments << "--outlet"
+                  << "Outlet"
+                  << "--flow-unit"
                   << "m3/h";
         HeldRun run(arguments, path("out.fifo"), HeldRun::Warnings);
         QVERIFY(run.waitUntilHeld());
@@ -291,9 +307,10 @@ private slots:
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.lines, QStringList());
         const QStringList errors = outcome.error.trimmed().split(u'\n');
-        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors.size(), 3);
         QVERIFY(errors[0].startsWith("warning: "));
-        QCOMPARE(errors[1], QStringLiteral("\"%1\" was changed by another program since it was "
+        QVERIFY(errors[1].startsWith("warning: "));
+        QCOMPARE(errors[2], QStringLiteral("\"%1\" was changed by another program since it was "
                                            "read")
                                 .arg(m_zone));
         QCOMPARE(contentOf(m_zone), changed);

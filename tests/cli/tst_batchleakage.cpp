@@ -1,4 +1,4 @@
-#include "analysis/leakagezone.h"
+#include "tests/analysis/leakagezone.h"
 #include "analysis/uLeakageTotals.h"
 #include "tests/cli/batchprocess.h"
 #include "zonefile/uZoneFile.h"

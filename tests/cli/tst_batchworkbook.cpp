@@ -1,5 +1,5 @@
 #include "tests/cli/batchprocess.h"
-#include "workbook/workbooktest.h"
+#include "tests/workbook/workbooktest.h"
 
 #include "workbook/uZoneFiles.h"
 #include "zonefile/uZoneFile.h"
@@ -72,7 +72,8 @@ private slots:
         const BatchOutcome fromZmd = RunBatch(onZmd);
         const BatchOutcome fromKvz = RunBatch(onKvz);
         QCOMPARE(fromKvz.exitCode, 0);
-        QCOMPARE(fromKvz.error, QString());
+        // What each kind's run says on standard error differs only in the file's name.
+        QCOMPARE(QString(fromKvz.error).replace(kvzFile, zmd), fromZmd.error);
         QVERIFY(fromKvz.lines.size() > 1);
         if (arguments.first() == QLatin1String("sensitivity"))
             QCOMPARE(fromKvz.lines, fromZmd.lines);

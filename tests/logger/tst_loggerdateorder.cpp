@@ -1,4 +1,4 @@
-#include "logger/loggertest.h"
+#include "tests/logger/loggertest.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "logger/loggerseries.h"
-#include "logger/loggertest.h"
+#include "tests/logger/loggerseries.h"
+#include "tests/logger/loggertest.h"
 #include "logger/uLoggerReadings.h"
 
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "zonefile/uFileFingerprint.h"
 #include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
-#include "zonefile/zonefixtures.h"
+#include "tests/zonefile/zonefixtures.h"
 
 #include <QDateTime>
 #include <QDir>
