@@ -170,6 +170,15 @@ class TestBatchImportSafety : public QObject
 
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
 
+    // Another program changes the zone, heedless of the lock; what its file then holds.
+    QByteArray changeTheZoneMeanwhile() const
+    {
+        Zone other = LoadZone(m_zone);
+        other.Constants.ZoneName = QStringLiteral("Changed meanwhile");
+        SaveZone(other, m_zone);
+        return contentOf(m_zone);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -249,10 +258,7 @@ private slots:
     {
         HeldRun run(importArguments(m_zone, m_many), path("out.fifo"));
         QVERIFY(run.waitUntilHeld());
-        Zone other = LoadZone(m_zone);
-        other.Constants.ZoneName = QStringLiteral("Changed meanwhile");
-        SaveZone(other, m_zone);
-        const QByteArray changed = contentOf(m_zone);
+        const QByteArray changed = changeTheZoneMeanwhile();
 
         const BatchOutcome outcome = run.finish();
         QCOMPARE(outcome.exitCode, 1);
@@ -298,10 +304,7 @@ private slots:
                   << "m3/h";
         HeldRun run(arguments, path("out.fifo"), HeldRun::Warnings);
         QVERIFY(run.waitUntilHeld());
-        Zone other = LoadZone(m_zone);
-        other.Constants.ZoneName = QStringLiteral("Changed meanwhile");
-        SaveZone(other, m_zone);
-        const QByteArray changed = contentOf(m_zone);
+        const QByteArray changed = changeTheZoneMeanwhile();
 
         const BatchOutcome outcome = run.finish();
         QCOMPARE(outcome.exitCode, 1);
