@@ -22,8 +22,7 @@ int main()
     const MedianTimes times = TimeRuns(
         21, [] {},
         [&] {
-            const LeakageSeries series =
-                BuildLeakageSeries(data.zone, data.pressures, settings);
+            const LeakageSeries series = BuildLeakageSeries(data.zone, data.pressures, settings);
             const std::vector<LeakageTotal> months =
                 LeakageTotals(series, LeakagePeriod::Month, settings);
             const std::vector<LeakageTotal> years =

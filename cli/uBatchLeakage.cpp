@@ -93,8 +93,7 @@ std::string fileLines(const QString& fileName, Zone& zone, const LeakageOptions&
     for (const auto& record : zone.Records)
         CalcResults(*record, zone.Constants);
     // A zone data file keeps no pressure readings: every day with a record is estimated.
-    const LeakageSeries series =
-        BuildLeakageSeries(zone, {}, options.settings);
+    const LeakageSeries series = BuildLeakageSeries(zone, {}, options.settings);
     if (series.RecordsLeftOut > 0)
         WriteError(fileName + QStringLiteral(": %1 of %2 records left out: no readable date, or "
                                              "no real background losses or night use")

@@ -53,7 +53,7 @@ inline DayPressureProfile WorkedPressureDay(const QDate& date)
 
 // A day of `hours` hours at `pressure` throughout, of which the first `missing` have no readings.
 inline DayPressureProfile FlatPressureDay(const QDate& date, int hours, double pressure,
-                                         int missing = 0)
+                                          int missing = 0)
 {
     DayPressureProfile day(date, hours);
     for (int hour = 0; hour < hours; ++hour)

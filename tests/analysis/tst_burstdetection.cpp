@@ -3,9 +3,9 @@
 // and planted bursts, repairs and growing leaks (tests/support/zoneseries.h). σ is the noise the
 // generator adds, the nightly residual once the seasonal and weekly parts are out.
 
-#include "tests/support/steppedzone.h"
 #include "analysis/uStepDetection.h"
 #include "model/uGlobals.h"
+#include "tests/support/steppedzone.h"
 #include "tests/support/zoneseries.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "tests/analysis/leakagezone.h"
 #include "analysis/uLeakageTotals.h"
+#include "tests/analysis/leakagezone.h"
 #include "tests/cli/batchprocess.h"
 #include "zonefile/uZoneFile.h"
 

@@ -1,6 +1,6 @@
+#include "logger/uLoggerReadings.h"
 #include "tests/logger/loggerseries.h"
 #include "tests/logger/loggertest.h"
-#include "logger/uLoggerReadings.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "tests/logger/loggerseries.h"
-#include "tests/logger/loggertest.h"
 #include "logger/uLoggerImportParts.h"
 #include "logger/uNightRecords.h"
+#include "tests/logger/loggerseries.h"
+#include "tests/logger/loggertest.h"
 
 #include <QtTest>
 

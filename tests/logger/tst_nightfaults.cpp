@@ -1,5 +1,5 @@
-#include "tests/logger/loggertest.h"
 #include "logger/uNightWindow.h"
+#include "tests/logger/loggertest.h"
 
 #include <QtTest>
 

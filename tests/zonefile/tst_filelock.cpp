@@ -1,9 +1,9 @@
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
+#include "tests/zonefile/zonefixtures.h"
 #include "zonefile/uFileFingerprint.h"
 #include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
-#include "tests/zonefile/zonefixtures.h"
 
 #include <QDateTime>
 #include <QDir>
