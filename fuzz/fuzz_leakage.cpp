@@ -4,23 +4,11 @@
 // must count every day once, and no figure may be NaN.
 
 #include "analysis/uLeakageTotals.h"
-#include "model/uCalc.h"
-#include "model/uErrors.h"
-#include "model/uGlobals.h"
-#include "zonefile/uZoneFile.h"
+#include "fuzz/fuzzsupport.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // A day of pressures for each record with a readable date, shaped by the record's own figures.
 std::vector<DayPressureProfile> madeUpPressures(const Zone& zone)
@@ -53,19 +41,19 @@ void checkLeakage(const Zone& zone, const std::vector<DayPressureProfile>& press
         const LeakageDay& day = series.Days[i];
         records += day.Records;
         if (i > 0 && series.Days[i - 1].Date.daysTo(day.Date) != 1)
-            fail("the days do not follow each other");
+            FuzzFail("the days do not follow each other");
         if ((day.Kind == LeakageDayKind::Filled) != (day.Records == 0))
-            fail("a filled day with records, or a recorded day without");
+            FuzzFail("a filled day with records, or a recorded day without");
         if (std::isnan(day.Volume) || std::isnan(day.RealLoss) || std::isnan(day.NdfX))
-            fail("a day's figure is NaN");
+            FuzzFail("a day's figure is NaN");
         if (!(day.Volume >= 0))
-            fail("a negative volume");
+            FuzzFail("a negative volume");
     }
     if (records + series.RecordsLeftOut != zone.RecordCount())
-        fail("records were lost or counted twice");
+        FuzzFail("records were lost or counted twice");
     if (!series.Days.empty() &&
         (series.Days.front().Records == 0 || series.Days.back().Records == 0))
-        fail("a filled day before the first record or after the last");
+        FuzzFail("a filled day before the first record or after the last");
 
     for (const LeakagePeriod period : {LeakagePeriod::Month, LeakagePeriod::Year}) {
         const std::vector<LeakageTotal> totals = LeakageTotals(series, period, settings);
@@ -74,16 +62,16 @@ void checkLeakage(const Zone& zone, const std::vector<DayPressureProfile>& press
             days += std::size_t(total.Days());
             if (std::isnan(total.VolumeM3) || std::isnan(total.CarlLitresPerDay) ||
                 std::isnan(total.Pressure) || (total.Value && std::isnan(*total.Value)))
-                fail("a total is NaN");
+                FuzzFail("a total is NaN");
         }
         if (days != series.Days.size())
-            fail("the totals do not count every day once");
+            FuzzFail("the totals do not count every day once");
         CheckIliRange(totals).Warnings();
     }
     if (!series.Days.empty()) {
         const double volume = BurstLostVolume(series, series.Days.front().Date, QDate(), 1.0);
         if (std::isnan(volume))
-            fail("a burst volume is NaN");
+            FuzzFail("a burst volume is NaN");
     }
 }
 
@@ -91,15 +79,10 @@ void checkLeakage(const Zone& zone, const std::vector<DayPressureProfile>& press
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Zone zone;
-    try {
-        zone = ParseZone(QByteArrayView(data, qsizetype(size)), QStringLiteral("fuzz.zmd"));
-    } catch (const KorvaneError&) {
+    const std::optional<Zone> zone = CalculatedFuzzZone(data, size);
+    if (!zone)
         return 0;
-    }
-    for (const auto& record : zone.Records)
-        CalcResults(*record, zone.Constants);
-    checkLeakage(zone, {});
-    checkLeakage(zone, madeUpPressures(zone));
+    checkLeakage(*zone, {});
+    checkLeakage(*zone, madeUpPressures(*zone));
     return 0;
 }

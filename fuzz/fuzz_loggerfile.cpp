@@ -6,6 +6,7 @@
 // The options vary with the input: the order of day and month, a time zone with daylight
 // saving, a unit chosen over the file's.
 
+#include "fuzz/fuzzsupport.h"
 #include "logger/uLoggerImportParts.h"
 #include "logger/uLoggerReadings.h"
 #include "logger/uNightRecords.h"
@@ -17,12 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // Roles by unit: the first flow column an inlet, the second an outlet, the first pressure
 // column the pressure; a first column without a known unit an inlet in l/s.
@@ -131,19 +126,19 @@ void checkPromises(const LoggerImport& import)
     for (std::size_t i = 0; i < import.nights.size(); ++i) {
         const NightResult& night = import.nights[i];
         if (i > 0 && !(import.nights[i - 1].date < night.date))
-            fail("nights out of date order");
+            FuzzFail("nights out of date order");
         if (night.completeness && !(*night.completeness >= 0 && *night.completeness <= 1))
-            fail("a completeness outside 0 to 1");
+            FuzzFail("a completeness outside 0 to 1");
         if (night.status == NightStatus::Ok &&
             (!night.mnf || !(*night.mnf > 0) || !night.aznp || !night.reason.isEmpty()))
-            fail("an ok night without a positive MNF and an AZNP");
+            FuzzFail("an ok night without a positive MNF and an AZNP");
         if ((night.mnf && !std::isfinite(*night.mnf)) ||
             (night.aznp && !std::isfinite(*night.aznp)))
-            fail("an MNF or an AZNP that is not finite");
+            FuzzFail("an MNF or an AZNP that is not finite");
         if (night.status == NightStatus::Excluded && night.reason.isEmpty())
-            fail("an excluded night without a reason");
+            FuzzFail("an excluded night without a reason");
         if (night.mnf && windowEndsBeforeItStarts(night))
-            fail("a window that ends before it starts");
+            FuzzFail("a window that ends before it starts");
     }
 }
 
@@ -156,7 +151,7 @@ void checkKeptReadings(const LoggerImportRequest& request, std::vector<LoggerCha
     try {
         plan = PlanLoggerImport(request);
     } catch (const KorvaneError&) {
-        fail("a file read once cannot be planned again");
+        FuzzFail("a file read once cannot be planned again");
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         kept[i].name = plan.channels[i].wanted;
@@ -168,7 +163,7 @@ void checkKeptReadings(const LoggerImportRequest& request, std::vector<LoggerCha
         for (const NightResult& night : NightsFromReadings(std::move(kept), request.options).nights)
             again << nightText(night);
     } catch (const KorvaneError&) {
-        fail("kept readings fail where the file did not");
+        FuzzFail("kept readings fail where the file did not");
     }
     QStringList first;
     for (const NightResult& night : import.nights)
@@ -182,7 +177,7 @@ void checkKeptReadings(const LoggerImportRequest& request, std::vector<LoggerCha
     if (figures(first) != figures(again)) {
         std::fprintf(stderr, "read:\n%s\nkept:\n%s\n", qPrintable(first.join(u'\n')),
                      qPrintable(again.join(u'\n')));
-        fail("kept readings give other nights");
+        FuzzFail("kept readings give other nights");
     }
 }
 
@@ -220,10 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MarkExistingNights(zone, import.nights);
     const int added = AppendNightRecords(zone, import.nights, QStringLiteral("/"));
     if (added != zone.RecordCount())
-        fail("the records appended are not the ok nights");
+        FuzzFail("the records appended are not the ok nights");
     for (const auto& record : zone.Records) {
         if (!std::isfinite(record->AZNP) || !std::isfinite(record->MeasuredMinNF))
-            fail("a record with a figure that is not finite");
+            FuzzFail("a record with a figure that is not finite");
     }
     if (read)
         checkKeptReadings(request, std::move(kept), import);
@@ -237,12 +232,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (once.failed != stretched.failed || once.outOfOrder != stretched.outOfOrder ||
         once.message != stretched.message || once.nights != stretched.nights ||
         once.warnings != stretched.warnings)
-        fail("reading in stretches gives something else");
+        FuzzFail("reading in stretches gives something else");
     if (once.outOfOrder)
         return 0;
     const Outcome held = outcomeOf(
         request, [&](ImportPlan& plan) { return CollectLoggerReadings(request, plan, {}); });
     if (once.failed != held.failed || once.nights != held.nights)
-        fail("holding every reading gives something else");
+        FuzzFail("holding every reading gives something else");
     return 0;
 }

@@ -4,6 +4,7 @@
 // must reading it in 2 to 4 parts at once, which a file as small as fuzzing makes is read in
 // only when the least size of a part is lowered.
 
+#include "fuzz/fuzzsupport.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "zonefile/uZoneFile.h"
@@ -34,7 +35,7 @@ QByteArray scannedZone(QByteArrayView content, const QString& name, int parts, Q
             parts == 1 ? DefaultLeastPart : 1);
         if (sinks.empty() || sinks.size() > std::size_t(parts)) {
             std::fprintf(stderr, "a zone was read in %zu parts of %d\n", sinks.size(), parts);
-            std::abort();
+            FuzzFail("the zone was read in more parts than asked for");
         }
         Zone whole;
         for (const auto& sink : sinks) {
@@ -50,12 +51,6 @@ QByteArray scannedZone(QByteArrayView content, const QString& name, int parts, Q
     return QByteArray();
 }
 
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -67,23 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString partsError;
     const QByteArray inParts = scannedZone(content, name, 2 + int(size % 3), partsError);
     if (inParts != scanned || partsError != scanError)
-        fail("reading in parts gives another zone or another error");
+        FuzzFail("reading in parts gives another zone or another error");
     Zone zone;
     try {
         zone = ParseZone(content, name);
     } catch (const KorvaneError& error) {
         if (error.message() != scanError)
-            fail("reading record by record fails otherwise");
+            FuzzFail("reading record by record fails otherwise");
         return 0; // a rejected file is fine; a crash, a hang or a leak is not
     }
 
     const QByteArray written = ZoneFileContent(zone);
     if (!scanError.isNull() || scanned != written)
-        fail("reading record by record gives another zone");
+        FuzzFail("reading record by record gives another zone");
     try {
         const Zone again = ParseZone(written, name);
         if (ZoneFileContent(again) != written)
-            fail("a written zone does not write back to the same bytes");
+            FuzzFail("a written zone does not write back to the same bytes");
     } catch (const KorvaneError& error) {
         std::fprintf(stderr, "a written zone does not read back: %s\n", error.what());
         std::abort();
