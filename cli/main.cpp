@@ -421,24 +421,28 @@ int leakage(const QCommandLineParser& parser, const Options& options, const QStr
         else
             return usageError(QStringLiteral("--by needs day, month or year."));
     }
-    if (const auto failed = readNdf(parser, options, run.settings.nightDayFactor))
-        return *failed;
+    if (parser.isSet(options.ndf)) {
+        double hours = 24;
+        if (const auto failed = readNdf(parser, options, hours))
+            return *failed;
+        run.given.nightDayFactor = hours;
+    }
     if (parser.isSet(options.privatePipe)) {
         const auto value = readAmount(parser, options.privatePipe, true);
         if (!value)
             return usageError(QStringLiteral("--private-pipe-km needs a length in km, 0 or more."));
-        run.settings.privatePipeKm = *value;
+        run.given.privatePipeKm = *value;
     }
     if (parser.isSet(options.unitCost)) {
         const auto value = readAmount(parser, options.unitCost, true);
         if (!value)
             return usageError(QStringLiteral("--unit-cost needs a cost per m3, 0 or more."));
-        run.settings.unitCost = *value;
+        run.given.unitCost = *value;
     }
     if (parser.isSet(options.currency)) {
-        if (!run.settings.unitCost)
+        if (!run.given.unitCost)
             return usageError(QStringLiteral("--currency needs --unit-cost."));
-        run.settings.currency = parser.value(options.currency);
+        run.given.currency = parser.value(options.currency);
     }
     return RunLeakage(run);
 }
