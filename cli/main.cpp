@@ -113,9 +113,10 @@ std::optional<double> readAmount(const QCommandLineParser& parser, const QComman
     return value;
 }
 
-// The night-day factor setting of --ndf; a usage error when it is not a number of hours.
+// The night-day factor setting of --ndf, when given; a usage error when it is not a number of
+// hours.
 std::optional<int> readNdf(const QCommandLineParser& parser, const Options& options,
-                           double& ndfHours)
+                           std::optional<double>& ndfHours)
 {
     if (!parser.isSet(options.ndf))
         return std::nullopt;
@@ -149,7 +150,7 @@ int results(const QCommandLineParser& parser, const Options& options, QStringLis
             return usageError(QStringLiteral("--jobs needs a whole number of at least 1."));
         jobs = *value;
     }
-    double ndfHours = 24;
+    std::optional<double> ndfHours;
     if (const auto failed = readNdf(parser, options, ndfHours))
         return *failed;
     return RunResults(files, std::max(jobs, 1), ndfHours);
@@ -421,12 +422,8 @@ int leakage(const QCommandLineParser& parser, const Options& options, const QStr
         else
             return usageError(QStringLiteral("--by needs day, month or year."));
     }
-    if (parser.isSet(options.ndf)) {
-        double hours = 24;
-        if (const auto failed = readNdf(parser, options, hours))
-            return *failed;
-        run.given.nightDayFactor = hours;
-    }
+    if (const auto failed = readNdf(parser, options, run.given.nightDayFactor))
+        return *failed;
     if (parser.isSet(options.privatePipe)) {
         const auto value = readAmount(parser, options.privatePipe, true);
         if (!value)

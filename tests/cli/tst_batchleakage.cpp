@@ -1,4 +1,5 @@
 #include "analysis/uLeakageTotals.h"
+#include "analysis/uMeasureDate.h"
 #include "tests/analysis/leakagezone.h"
 #include "tests/cli/batchprocess.h"
 #include "workbook/uReadingChunks.h"
@@ -207,6 +208,28 @@ private slots:
         given.unitCost = 3;
         QCOMPARE(outcome.lines.mid(1),
                  expectedPeriods(file, LeakagePeriod::Year, given, generated.pressures));
+
+        // results: each night's factors from its day's pressures, or the zone's 20 hours.
+        outcome = batch({"results", file});
+        QCOMPARE(outcome.exitCode, 0);
+        const Zone zone = loaded(file);
+        int measured = 0;
+        for (int i = 0; i < zone.RecordCount(); ++i) {
+            const ZoneRec& record = *zone.Records[std::size_t(i)];
+            const auto day = std::find_if(generated.pressures.begin(), generated.pressures.end(),
+                                          [&](const DayPressureProfile& d) {
+                                              return d.date == *ReadMeasureDate(record.MeasureDate);
+                                          });
+            const NightDayFactors factors =
+                NightDayFactorsOf(day == generated.pressures.end() ? nullptr : &*day, record.AZNP,
+                                  zone.Constants, 20);
+            measured += factors.Measured ? 1 : 0;
+            const QStringList fields = outcome.lines.value(i + 1).split(u',');
+            QCOMPARE(fields.mid(fields.size() - 3),
+                     (QStringList{ShortestText(factors.Background), ShortestText(factors.Burst),
+                                  ShortestText(DailyLeakage(*NightLeakageOf(record), factors))}));
+        }
+        QVERIFY(measured > 80);
     }
 
     // results ends each line with the factors and the day's leakage: L x --ndf from a zone
