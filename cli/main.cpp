@@ -113,9 +113,10 @@ std::optional<double> readAmount(const QCommandLineParser& parser, const QComman
     return value;
 }
 
-// The night-day factor setting of --ndf; a usage error when it is not a number of hours.
+// The night-day factor setting of --ndf, when given; a usage error when it is not a number of
+// hours.
 std::optional<int> readNdf(const QCommandLineParser& parser, const Options& options,
-                           double& ndfHours)
+                           std::optional<double>& ndfHours)
 {
     if (!parser.isSet(options.ndf))
         return std::nullopt;
@@ -149,7 +150,7 @@ int results(const QCommandLineParser& parser, const Options& options, QStringLis
             return usageError(QStringLiteral("--jobs needs a whole number of at least 1."));
         jobs = *value;
     }
-    double ndfHours = 24;
+    std::optional<double> ndfHours;
     if (const auto failed = readNdf(parser, options, ndfHours))
         return *failed;
     return RunResults(files, std::max(jobs, 1), ndfHours);
@@ -421,24 +422,24 @@ int leakage(const QCommandLineParser& parser, const Options& options, const QStr
         else
             return usageError(QStringLiteral("--by needs day, month or year."));
     }
-    if (const auto failed = readNdf(parser, options, run.settings.nightDayFactor))
+    if (const auto failed = readNdf(parser, options, run.given.nightDayFactor))
         return *failed;
     if (parser.isSet(options.privatePipe)) {
         const auto value = readAmount(parser, options.privatePipe, true);
         if (!value)
             return usageError(QStringLiteral("--private-pipe-km needs a length in km, 0 or more."));
-        run.settings.privatePipeKm = *value;
+        run.given.privatePipeKm = *value;
     }
     if (parser.isSet(options.unitCost)) {
         const auto value = readAmount(parser, options.unitCost, true);
         if (!value)
             return usageError(QStringLiteral("--unit-cost needs a cost per m3, 0 or more."));
-        run.settings.unitCost = *value;
+        run.given.unitCost = *value;
     }
     if (parser.isSet(options.currency)) {
-        if (!run.settings.unitCost)
+        if (!run.given.unitCost)
             return usageError(QStringLiteral("--currency needs --unit-cost."));
-        run.settings.currency = parser.value(options.currency);
+        run.given.currency = parser.value(options.currency);
     }
     return RunLeakage(run);
 }

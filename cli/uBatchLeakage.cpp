@@ -8,7 +8,7 @@
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
-#include "zonefile/uZoneFile.h"
+#include "workbook/uZoneFiles.h"
 
 #include <cmath>
 
@@ -88,12 +88,15 @@ std::string periodLines(const std::string& fileField, const std::vector<LeakageT
 }
 
 // One file's table, with its notes on standard error.
-std::string fileLines(const QString& fileName, Zone& zone, const LeakageOptions& options)
+std::string fileLines(const QString& fileName, LoadedWorkbook& loaded,
+                      const LeakageOptions& options)
 {
+    Zone& zone = loaded.zone;
     for (const auto& record : zone.Records)
         CalcResults(*record, zone.Constants);
+    const ZoneSettings settings = WithSettingsGiven(loaded.data.settings, options.given);
     // A zone data file keeps no pressure readings: every day with a record is estimated.
-    const LeakageSeries series = BuildLeakageSeries(zone, {}, options.settings);
+    const LeakageSeries series = BuildLeakageSeries(zone, ZonePressureDays(loaded.data), settings);
     if (series.RecordsLeftOut > 0)
         WriteError(fileName + QStringLiteral(": %1 of %2 records left out: no readable date, or "
                                              "no real background losses or night use")
@@ -108,28 +111,41 @@ std::string fileLines(const QString& fileName, Zone& zone, const LeakageOptions&
         return dayLines(fileField, series);
     const std::vector<LeakageTotal> totals = LeakageTotals(
         series, options.by == LeakageTable::Month ? LeakagePeriod::Month : LeakagePeriod::Year,
-        options.settings);
+        settings);
     for (const QString& warning : CheckIliRange(totals).Warnings())
         WriteError(fileName + QStringLiteral(": ") + warning);
-    return periodLines(fileField, totals, options.settings);
+    return periodLines(fileField, totals, settings);
 }
 
 } // namespace
+
+ZoneSettings WithSettingsGiven(ZoneSettings settings, const LeakageSettingsGiven& given)
+{
+    if (given.nightDayFactor)
+        settings.nightDayFactor = *given.nightDayFactor;
+    if (given.privatePipeKm)
+        settings.privatePipeKm = *given.privatePipeKm;
+    if (given.unitCost)
+        settings.unitCost = *given.unitCost;
+    if (given.currency)
+        settings.currency = *given.currency;
+    return settings;
+}
 
 int RunLeakage(const LeakageOptions& options)
 {
     WriteOut(options.by == LeakageTable::Day ? dayHeader : periodHeader);
     int exitCode = 0;
     for (const QString& fileName : options.files) {
-        Zone zone;
+        LoadedWorkbook loaded;
         try {
-            zone = LoadZone(fileName);
+            loaded = LoadZoneFile(fileName);
         } catch (const KorvaneError& error) {
             WriteError(fileName + QStringLiteral(": ") + error.message());
             exitCode = 1;
             continue;
         }
-        WriteOut(fileLines(fileName, zone, options));
+        WriteOut(fileLines(fileName, loaded, options));
     }
     return exitCode;
 }

@@ -4,6 +4,7 @@
 #include "cli/uBatchOutput.h"
 
 #include "analysis/uLeakage.h"
+#include "analysis/uMeasureDate.h"
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,8 +38,12 @@ const char* const header = "file,record,reference,date,aznp,measured_min_nf,main
 class RecordLines : public ZoneRecordSink
 {
 public:
-    RecordLines(const ZoneConstants& constants, double ndfHours)
-        : m_constants(constants), m_ndfHours(ndfHours)
+    // The hourly mean pressures of the days a Korvane zone keeps them for, by date.
+    using PressureDays = std::map<QDate, DayPressureProfile>;
+
+    RecordLines(const ZoneConstants& constants, double ndfHours,
+                const PressureDays* pressures = nullptr)
+        : m_constants(constants), m_ndfHours(ndfHours), m_pressures(pressures)
     {}
 
     void take(ZoneRec& record) override
@@ -45,7 +51,7 @@ public:
         CalcResults(record, m_constants);
         Piece& piece = pieceWithRoom(longestLine(record));
         char* const start = piece.bytes.get() + piece.size;
-        const char* const end = writeResults(start, record, m_ndfHours);
+        const char* const end = writeResults(start, record, factorsOf(record));
         piece.size += std::size_t(end - start);
         m_lengths.push_back(std::size_t(end - start));
     }
@@ -95,7 +101,20 @@ private:
         return m_pieces.back();
     }
 
-    static char* writeResults(char* out, const ZoneRec& record, double ndfHours)
+    // The night-day factors of the record's day: from its kept pressures where they cover it,
+    // else the setting.
+    NightDayFactors factorsOf(const ZoneRec& record) const
+    {
+        const DayPressureProfile* day = nullptr;
+        if (m_pressures) {
+            const std::optional<QDate> date = ReadMeasureDate(record.MeasureDate);
+            const auto found = date ? m_pressures->find(*date) : m_pressures->end();
+            day = found == m_pressures->end() ? nullptr : &found->second;
+        }
+        return NightDayFactorsOf(day, record.AZNP, m_constants, m_ndfHours);
+    }
+
+    static char* writeResults(char* out, const ZoneRec& record, const NightDayFactors& factors)
     {
         out = WriteCsvField(out, record.NightFlowReference);
         *out++ = ',';
@@ -121,15 +140,14 @@ private:
             if (gap == NoValue::None)
                 out = WriteCsvNumber(out, value);
         }
-        return writeLeakage(out, record, ndfHours);
+        return writeLeakage(out, record, factors);
     }
 
-    // The night-day factors and the day's leakage, from the setting: empty fields when the
-    // night's leakage has no real value.
-    static char* writeLeakage(char* out, const ZoneRec& record, double ndfHours)
+    // The night-day factors and the day's leakage: empty fields when the night's leakage has
+    // no real value.
+    static char* writeLeakage(char* out, const ZoneRec& record, const NightDayFactors& factors)
     {
         const std::optional<NightLeakage> night = NightLeakageOf(record);
-        const NightDayFactors factors{ndfHours, ndfHours, false, NoFigure};
         for (const double value : {factors.Background, factors.Burst}) {
             *out++ = ',';
             if (night)
@@ -144,6 +162,7 @@ private:
 
     const ZoneConstants m_constants;
     const double m_ndfHours;
+    const PressureDays* const m_pressures;
     std::vector<Piece> m_pieces;
     std::vector<std::size_t> m_lengths;
 };
@@ -156,20 +175,33 @@ struct FileOutcome
     QString error;
 };
 
-FileOutcome processFile(const QString& fileName, int threads, double ndfHours)
+// The lines of a Korvane zone, with the night-day factors of its kept pressures and setting.
+std::unique_ptr<ZoneRecordSink> workbookLines(const QString& fileName,
+                                              std::optional<double> ndfHours)
+{
+    LoadedWorkbook workbook = LoadWorkbook(fileName);
+    RecordLines::PressureDays pressures;
+    for (DayPressureProfile& day : ZonePressureDays(workbook.data))
+        pressures.emplace(day.date, std::move(day));
+    auto lines = std::make_unique<RecordLines>(
+        workbook.zone.Constants, ndfHours.value_or(workbook.data.settings.nightDayFactor),
+        &pressures);
+    for (const auto& record : workbook.zone.Records)
+        lines->take(*record);
+    return lines;
+}
+
+FileOutcome processFile(const QString& fileName, int threads, std::optional<double> ndfHours)
 {
     FileOutcome outcome;
     try {
         if (ZoneFileKindOf(fileName) == ZoneFileKind::Workbook) {
-            LoadedWorkbook workbook = LoadWorkbook(fileName);
-            auto lines = std::make_unique<RecordLines>(workbook.zone.Constants, ndfHours);
-            for (const auto& record : workbook.zone.Records)
-                lines->take(*record);
-            outcome.lines.push_back(std::move(lines));
+            outcome.lines.push_back(workbookLines(fileName, ndfHours));
             return outcome;
         }
-        outcome.lines = ScanZoneFile(fileName, threads, [ndfHours](const ZoneConstants& constants) {
-            return std::make_unique<RecordLines>(constants, ndfHours);
+        const double hours = ndfHours.value_or(ZoneSettings().nightDayFactor);
+        outcome.lines = ScanZoneFile(fileName, threads, [hours](const ZoneConstants& constants) {
+            return std::make_unique<RecordLines>(constants, hours);
         });
     } catch (const KorvaneError& error) {
         outcome.error = error.message();
@@ -202,7 +234,8 @@ bool report(const QString& fileName, const FileOutcome& outcome)
 class ParallelFiles
 {
 public:
-    ParallelFiles(const QStringList& files, int workers, int threadsPerFile, double ndfHours)
+    ParallelFiles(const QStringList& files, int workers, int threadsPerFile,
+                  std::optional<double> ndfHours)
         : m_files(files), m_workerCount(workers), m_threadsPerFile(threadsPerFile),
           m_ndfHours(ndfHours), m_ahead(2 * std::size_t(workers)), m_outcomes(files.size())
     {}
@@ -280,7 +313,7 @@ private:
     const QStringList& m_files;
     const int m_workerCount;
     const int m_threadsPerFile;
-    const double m_ndfHours;
+    const std::optional<double> m_ndfHours;
     const std::size_t m_ahead;
     std::vector<std::optional<FileOutcome>> m_outcomes;
     std::atomic<std::size_t> m_next{0};
@@ -293,7 +326,7 @@ private:
 
 } // namespace
 
-int RunResults(const QStringList& files, int jobs, double ndfHours)
+int RunResults(const QStringList& files, int jobs, std::optional<double> ndfHours)
 {
     WriteOut(header);
     const int workerCount = std::min<qsizetype>(jobs, files.size());

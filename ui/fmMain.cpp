@@ -5,6 +5,7 @@
 #include "ui/fmBackgroundLosses.h"
 #include "ui/fmDate.h"
 #include "ui/fmGraph.h"
+#include "ui/fmLeakage.h"
 #include "ui/fmLoggerImport.h"
 #include "ui/fmMeteredEditor.h"
 #include "ui/fmNormalNightUse.h"
@@ -57,7 +58,7 @@ TfrmMain::~TfrmMain()
     const QList<QWidget*> windows{
         m_about,          m_zoneConstants, m_datePicker,      m_zoneVariables, m_backgroundLosses,
         m_normalNightUse, m_meteredEditor, m_unMeteredEditor, m_graph,         m_report,
-        m_stats,          m_trend,         m_loggerImport};
+        m_stats,          m_trend,         m_leakage,         m_loggerImport};
     for (QWidget* window : windows)
         window->removeEventFilter(this);
     qDeleteAll(windows);
@@ -81,6 +82,7 @@ void TfrmMain::CreateForms()
     m_report = new TfrmReport(document, this);
     m_stats = new TfrmStats(document, this);
     m_trend = new TfrmTrend(document, this);
+    m_leakage = new TfrmLeakage(document, this);
     m_loggerImport = new TfrmLoggerImport(*m_history, this);
 
     connect(m_normalNightUse, &TfrmNormalNightUse::EditUnMeteredItem, m_unMeteredEditor,
@@ -90,7 +92,7 @@ void TfrmMain::CreateForms()
     for (QWidget* window : std::initializer_list<QWidget*>{
              m_about, m_zoneConstants, m_datePicker, m_zoneVariables, m_backgroundLosses,
              m_normalNightUse, m_meteredEditor, m_unMeteredEditor, m_graph, m_report, m_stats,
-             m_trend, m_loggerImport})
+             m_trend, m_leakage, m_loggerImport})
         window->installEventFilter(this);
 }
 
@@ -154,6 +156,8 @@ void TfrmMain::CreateActions()
     actSensitivity = AddAction("actSensitivity", QStringLiteral("Sensitivity analysis"), tools);
     actTrend = AddAction("actTrend", QStringLiteral("Night flow &trend"), tools,
                          QStringLiteral("The whole record and its steps"));
+    actLeakage = AddAction("actLeakage", QStringLiteral("Leakage &volume"), tools,
+                           QStringLiteral("Leakage per day, month and year, with the ILI"));
     actLoggerImport = AddAction("actLoggerImport", QStringLiteral("Import &logger data..."), tools,
                                 QStringLiteral("Nightly records from logger files"));
     actHelpContents = AddAction("actHelpContents", QStringLiteral("Help contents"), help,
@@ -192,7 +196,7 @@ void TfrmMain::CreateMenu()
     edit->addAction(actNewLine);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addActions({actReports, actGraphs, actSensitivity, actTrend});
+    tools->addActions({actReports, actGraphs, actSensitivity, actTrend, actLeakage});
     tools->addSeparator();
     tools->addAction(actLoggerImport);
 

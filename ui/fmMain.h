@@ -21,6 +21,7 @@ class TfrmLoggerImport;
 class TfrmNormalNightUse;
 class TfrmReport;
 class TfrmStats;
+class TfrmLeakage;
 class TfrmTrend;
 class TfrmUnMeteredEditor;
 class TfrmZoneConstants;
@@ -65,6 +66,7 @@ public:
     TfrmReport* frmReport() const { return m_report; }
     TfrmStats* frmStats() const { return m_stats; }
     TfrmTrend* frmTrend() const { return m_trend; }
+    TfrmLeakage* frmLeakage() const { return m_leakage; }
     TfrmLoggerImport* frmLoggerImport() const { return m_loggerImport; }
 
 protected:
@@ -131,6 +133,7 @@ private:
     QAction* actGraphs = nullptr;
     QAction* actSensitivity = nullptr;
     QAction* actTrend = nullptr;
+    QAction* actLeakage = nullptr;
     QAction* actLoggerImport = nullptr;
     QAction* actHelpContents = nullptr;
     QAction* actHelpAbout = nullptr;
@@ -162,5 +165,6 @@ private:
     TfrmReport* m_report = nullptr;
     TfrmStats* m_stats = nullptr;
     TfrmTrend* m_trend = nullptr;
+    TfrmLeakage* m_leakage = nullptr;
     TfrmLoggerImport* m_loggerImport = nullptr;
 };

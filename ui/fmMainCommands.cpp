@@ -5,6 +5,7 @@
 #include "ui/fmBackgroundLosses.h"
 #include "ui/fmGraph.h"
 #include "ui/fmHelp.h"
+#include "ui/fmLeakage.h"
 #include "ui/fmLoggerImport.h"
 #include "ui/fmMain.h"
 #include "ui/fmNormalNightUse.h"
@@ -83,6 +84,8 @@ void TfrmMain::actItemExecute(QAction* action)
         ShowOnCurrentZone(frmStats());
     else if (action == actTrend)
         ShowForm(frmTrend());
+    else if (action == actLeakage)
+        ShowForm(frmLeakage());
     else if (action == actLoggerImport)
         ShowForm(frmLoggerImport());
     else if (action == actHelpContents)

@@ -1,6 +1,9 @@
 #include "analysis/uLeakageTotals.h"
+#include "analysis/uMeasureDate.h"
 #include "tests/analysis/leakagezone.h"
 #include "tests/cli/batchprocess.h"
+#include "workbook/uReadingChunks.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>
@@ -33,7 +36,7 @@ private:
     // The zone of `fileName` as the tool reads it, with its results.
     static Zone loaded(const QString& fileName)
     {
-        Zone zone = LoadZone(fileName);
+        Zone zone = LoadZoneFile(fileName).zone;
         for (const auto& record : zone.Records)
             CalcResults(*record, zone.Constants);
         return zone;
@@ -41,9 +44,10 @@ private:
 
     // The lines the tool must write for `fileName` by month or year.
     static QStringList expectedPeriods(const QString& fileName, LeakagePeriod period,
-                                       const ZoneSettings& settings)
+                                       const ZoneSettings& settings,
+                                       const std::vector<DayPressureProfile>& pressures = {})
     {
-        const LeakageSeries series = BuildLeakageSeries(loaded(fileName), {}, settings);
+        const LeakageSeries series = BuildLeakageSeries(loaded(fileName), pressures, settings);
         QStringList lines;
         for (const LeakageTotal& total : LeakageTotals(series, period, settings)) {
             lines << QStringList{fileName,
@@ -170,6 +174,62 @@ private slots:
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.lines.size(), 3);
         QVERIFY(outcome.error.startsWith(missing + ": "));
+    }
+
+    // A zone workbook's kept pressures make its days measured, and its own settings count
+    // unless the command line gives others.
+    void workbookPressuresAndSettings()
+    {
+        LeakageZoneData generated = GeneratedLeakageZone(QDate(2024, 1, 1), 120, 11);
+        WorkbookData data;
+        data.settings.nightDayFactor = 20;
+        data.settings.unitCost = 2;
+        data.settings.currency = QStringLiteral("EUR");
+        data.settings.privatePipeKm = 5;
+        WorkbookImport import;
+        import.id = 1;
+        import.madeAt = QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC);
+        for (int i = 0; i < generated.zone.RecordCount(); ++i)
+            import.records.push_back(i);
+        import.pressureDays = generated.pressures;
+        import.readings = PendingReadings(ReadingChunker(1).finish());
+        data.imports.push_back(std::move(import));
+        const QString file = folder.filePath(QStringLiteral("kept pressures.kvz"));
+        SaveZoneFile(generated.zone, data, file, ZoneFileKind::Workbook);
+
+        BatchOutcome outcome = batch({"leakage", "--by", "month", file});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.lines.mid(1),
+                 expectedPeriods(file, LeakagePeriod::Month, data.settings, generated.pressures));
+        QVERIFY(outcome.lines.value(1).split(u',').value(2).toInt() > 20); // days measured
+
+        outcome = batch({"leakage", "--unit-cost", "3", file});
+        ZoneSettings given = data.settings;
+        given.unitCost = 3;
+        QCOMPARE(outcome.lines.mid(1),
+                 expectedPeriods(file, LeakagePeriod::Year, given, generated.pressures));
+
+        // results: each night's factors from its day's pressures, or the zone's 20 hours.
+        outcome = batch({"results", file});
+        QCOMPARE(outcome.exitCode, 0);
+        const Zone zone = loaded(file);
+        int measured = 0;
+        for (int i = 0; i < zone.RecordCount(); ++i) {
+            const ZoneRec& record = *zone.Records[std::size_t(i)];
+            const auto day = std::find_if(generated.pressures.begin(), generated.pressures.end(),
+                                          [&](const DayPressureProfile& d) {
+                                              return d.date == *ReadMeasureDate(record.MeasureDate);
+                                          });
+            const NightDayFactors factors =
+                NightDayFactorsOf(day == generated.pressures.end() ? nullptr : &*day, record.AZNP,
+                                  zone.Constants, 20);
+            measured += factors.Measured ? 1 : 0;
+            const QStringList fields = outcome.lines.value(i + 1).split(u',');
+            QCOMPARE(fields.mid(fields.size() - 3),
+                     (QStringList{ShortestText(factors.Background), ShortestText(factors.Burst),
+                                  ShortestText(DailyLeakage(*NightLeakageOf(record), factors))}));
+        }
+        QVERIFY(measured > 80);
     }
 
     // results ends each line with the factors and the day's leakage: L x --ndf from a zone

@@ -88,6 +88,8 @@ private slots:
         row("actGraphs", "Graphs", "Tools", "Graph data");
         row("actSensitivity", "Sensitivity analysis", "Tools", "");
         row("actTrend", "Night flow &trend", "Tools", "The whole record and its steps");
+        row("actLeakage", "Leakage &volume", "Tools",
+            "Leakage per day, month and year, with the ILI");
         row("actLoggerImport", "Import &logger data...", "Tools",
             "Nightly records from logger files");
         row("actHelpContents", "Help contents", "Help", "View Help File");
@@ -117,8 +119,8 @@ private slots:
                               "Normal night use", "Background losses", "-", "New line"}));
         QCOMPARE(menus[2]->text(), QStringLiteral("&Tools"));
         QCOMPARE(menuItems(menus[2]->menu()),
-                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend", "-",
-                              "Import &logger data..."}));
+                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend",
+                              "Leakage &volume", "-", "Import &logger data..."}));
         QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
@@ -229,6 +231,8 @@ private slots:
                                               << "frmStats" << true;
         QTest::newRow("Night flow trend") << "actTrend"
                                           << "frmTrend" << false;
+        QTest::newRow("Leakage volume") << "actLeakage"
+                                        << "frmLeakage" << false;
         QTest::newRow("Import logger data") << "actLoggerImport"
                                             << "frmLoggerImport" << false;
         QTest::newRow("Help about") << "actHelpAbout"
