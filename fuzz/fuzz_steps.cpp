@@ -1,7 +1,8 @@
 // Feeds arbitrary zone data files to the night flow trend and its step detection. Whatever the
-// records hold, the series must be in date order and every step must stand at least the minimum
-// segment from its neighbours and the ends, with After - Before as its change and a burst count
-// that is finite or has no real value.
+// records hold, the series must be in date order, the steps inside it and in order (on short
+// records, each at least the minimum segment from its neighbours and the ends), each with
+// After - Before as its change, a burst count that is finite or has no real value, and never
+// smaller than the minimum size.
 
 #include "analysis/uStepDetection.h"
 #include "fuzz/fuzzsupport.h"
@@ -20,15 +21,24 @@ void checkSteps(const Zone& zone)
         if (series.Points[std::size_t(i)].Date < series.Points[std::size_t(i - 1)].Date)
             FuzzFail("the series is out of date order");
     }
+    const TrendAnalysis analysis = AnalyseTrend(series, zone.Constants);
     int previous = 0;
-    for (const Step& step : DetectSteps(series, zone.Constants)) {
-        if (step.Index - previous < MinimumSegment || n - step.Index < MinimumSegment)
+    for (const Step& step : analysis.Steps) {
+        if (step.Index <= previous || step.Index >= n || step.EndIndex < step.Index ||
+            step.EndIndex >= n)
+            FuzzFail("a step outside the series or out of order");
+        // Only the detection of short records holds every level to a minimum length; the
+        // seasonal one finds a burst two nights after a repair.
+        if (!analysis.Seasonal &&
+            (step.Index - previous < MinimumSegment || n - step.Index < MinimumSegment))
             FuzzFail("a level shorter than the minimum segment");
         if (step.Change != step.After - step.Before || !std::isfinite(step.Change))
             FuzzFail("a change that is not After - Before");
         if (std::isinf(step.Bursts))
             FuzzFail("an infinite burst count");
-        previous = step.Index;
+        if (std::abs(step.Bursts) < DefaultMinimumBursts)
+            FuzzFail("a change smaller than the minimum size");
+        previous = step.EndIndex;
     }
 }
 
