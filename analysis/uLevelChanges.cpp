@@ -8,19 +8,18 @@ namespace {
 
 using L = double;
 
-// Running sums of the values, their squares and their products with the position, for least
-// squares fits of levels and ramps over any stretch.
+// Least squares fits of levels and ramps over any stretch, from the series' running sums (less
+// its mean, which the fits do not depend on) and running sums of the values' products with their
+// position.
 class RampFitter
 {
 public:
-    explicit RampFitter(std::span<const double> values)
-        : m_sum(values.size() + 1), m_square(values.size() + 1), m_moment(values.size() + 1)
+    explicit RampFitter(const SeriesSums& sums, std::span<const double> values)
+        : m_sums(sums), m_moment(values.size() + 1)
     {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            m_sum[i + 1] = m_sum[i] + values[i];
-            m_square[i + 1] = m_square[i] + L(values[i]) * values[i];
-            m_moment[i + 1] = m_moment[i] + L(i) * values[i];
-        }
+        m_moment[0] = 0;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            m_moment[i + 1] = m_moment[i] + L(i) * (values[i] - sums.shift());
     }
 
     // The residual sum of squares of levels that change at `positions` within [from, to).
@@ -98,18 +97,14 @@ public:
     }
 
 private:
-    L sum(int from, int to) const { return m_sum[std::size_t(to)] - m_sum[std::size_t(from)]; }
-    L squares(int from, int to) const
-    {
-        return m_square[std::size_t(to)] - m_square[std::size_t(from)];
-    }
+    L sum(int from, int to) const { return m_sums.shiftedSum(from, to); }
+    L squares(int from, int to) const { return m_sums.shiftedSquares(from, to); }
     L moment(int from, int to) const
     {
         return m_moment[std::size_t(to)] - m_moment[std::size_t(from)];
     }
 
-    std::vector<L> m_sum;
-    std::vector<L> m_square;
+    const SeriesSums& m_sums;
     std::vector<L> m_moment;
 };
 
@@ -212,7 +207,7 @@ std::vector<LevelChange> FindLevelChanges(std::span<const double> values)
 {
     const SeriesSums sums(values);
     const std::vector<int> steps = SegmentSeries(sums, stepRule());
-    std::vector<LevelChange> changes = withRamps(sums, RampFitter(values), steps);
+    std::vector<LevelChange> changes = withRamps(sums, RampFitter(sums, values), steps);
     DropWeakChanges(sums, changes, [](const LevelChange&, const LevelsAround& levels, int) {
         return ChangeStrength(levels.After - levels.Before, levels.BeforeCount, levels.AfterCount);
     });
