@@ -205,7 +205,11 @@ double ChangeStrength(double change, int before, int after)
 
 std::vector<LevelChange> FindLevelChanges(std::span<const double> values)
 {
-    const SeriesSums sums(values);
+    return FindLevelChanges(values, SeriesSums(values));
+}
+
+std::vector<LevelChange> FindLevelChanges(std::span<const double> values, const SeriesSums& sums)
+{
     const std::vector<int> steps = SegmentSeries(sums, stepRule());
     std::vector<LevelChange> changes = withRamps(sums, RampFitter(sums, values), steps);
     DropWeakChanges(sums, changes, [](const LevelChange&, const LevelsAround& levels, int) {
@@ -261,9 +265,10 @@ void DropWeakChanges(const SeriesSums& sums, std::vector<LevelChange>& changes,
     }
 }
 
-std::vector<double> FittedLevels(const SeriesSums& sums, const std::vector<LevelChange>& changes)
+std::vector<double> FittedLevels(std::span<const double> values,
+                                 const std::vector<LevelChange>& changes)
 {
-    const int n = sums.size();
+    const int n = int(values.size());
     std::vector<double> fitted(static_cast<std::size_t>(n));
     if (n == 0)
         return fitted;
@@ -271,7 +276,10 @@ std::vector<double> FittedLevels(const SeriesSums& sums, const std::vector<Level
     for (std::size_t k = 0; k <= changes.size(); ++k) {
         const int from = k == 0 ? 0 : changes[k - 1].LevelStart();
         const int to = k < changes.size() ? changes[k].Start : n;
-        level[k] = to > from ? sums.mean(from, to) : 0;
+        long double total = 0;
+        for (int t = from; t < to; ++t)
+            total += values[std::size_t(t)];
+        level[k] = to > from ? double(total / (to - from)) : 0;
         std::fill(fitted.begin() + from, fitted.begin() + to, level[k]);
     }
     for (std::size_t k = 0; k < changes.size(); ++k) {
