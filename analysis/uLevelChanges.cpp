@@ -14,12 +14,13 @@ using L = double;
 class RampFitter
 {
 public:
-    explicit RampFitter(const SeriesSums& sums, std::span<const double> values)
-        : m_sums(sums), m_moment(values.size() + 1)
+    explicit RampFitter(const SeriesSums& sums, std::span<const double> values) : m_sums(sums)
     {
-        m_moment[0] = 0;
+        m_moment.reserve(values.size() + 1);
+        L moment = 0;
+        m_moment.push_back(moment);
         for (std::size_t i = 0; i < values.size(); ++i)
-            m_moment[i + 1] = m_moment[i] + L(i) * (values[i] - sums.shift());
+            m_moment.push_back(moment += L(i) * (values[i] - sums.shift()));
     }
 
     // The residual sum of squares of levels that change at `positions` within [from, to).
@@ -198,8 +199,9 @@ double ChangeStrength(double change, int before, int after)
         return 0;
     const double length = double(before) * after / (before + after);
     const double score = std::fabs(change) * std::sqrt(length);
-    const double needed =
-        ChangeScore + ShortLevelScore * std::max(0.0, std::log(ScoreLength / length));
+    const double needed = length < ScoreLength
+                              ? ChangeScore + ShortLevelScore * std::log(ScoreLength / length)
+                              : ChangeScore;
     return std::min(score / needed, std::fabs(change) / SmallestChange);
 }
 
