@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -291,8 +292,10 @@ void TfrmTrend::BurstLogPick(int row)
     const double length =
         std::max(TrendChart->ShowsWholePeriod() ? std::min(PickedPeriod, shown) : shown,
                  (picked.ToX - picked.FromX) * PickedPeriodShare);
-    const double middle = (picked.FromX + picked.ToX) / 2;
-    TrendChart->ShowPeriod(middle - length / 2, middle + length / 2);
+    // Centred on the burst, but within the data where it fits, rather than past its ends.
+    double from = (picked.FromX + picked.ToX) / 2 - length / 2;
+    from = std::max(std::min(from, TrendChart->WholeTo() - length), TrendChart->WholeFrom());
+    TrendChart->ShowPeriod(from, from + length);
 }
 
 void TfrmTrend::PrintBtnClick()

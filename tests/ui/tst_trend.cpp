@@ -200,6 +200,7 @@ private slots:
         shaded = chart()->Plot().HighlightRect();
         QVERIFY(std::fabs(shaded.left() - xAt(xOfDay(700))) < 1);
         QVERIFY(std::fabs(shaded.right() - xAt(xOfDay(1500))) < 1);
+        QCOMPARE(chart()->VisibleTo(), chart()->WholeTo()); // not past the data's end
     }
 
     // The smallest change shown, in bursts: a change below it has no marker and no log entry,
@@ -411,6 +412,18 @@ private slots:
         const QRegularExpressionMatch match = size.match(text);
         QVERIFY2(match.hasMatch(), qPrintable(text));
         QVERIFY(match.captured(1).toDouble() > match.captured(2).toDouble());
+
+        // The title gives the first and last dates of the data, not the axis' padding.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (package poppler-utils)");
+        QProcess words;
+        words.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(words.waitForFinished());
+        const QString pages = QString::fromUtf8(words.readAllStandardOutput());
+        // (pdftotext may read "fl" as one ligature.)
+        QVERIFY2(pages.contains(QStringLiteral("trend, %1 to %2\n").arg(DayText(0), DayText(1499))),
+                 qPrintable(pages.left(300)));
+        QVERIFY2(pages.contains(QStringLiteral("Kind")), qPrintable(pages));
     }
 };
 
