@@ -7,6 +7,9 @@
 // RepairMatch closes; failing that, when the fall is as large as the earliest k running bursts
 // together (k from 2 up, within RepairMatch), all k close. A fall that matches nothing is a repair
 // of a burst that began before the data. A gradual fall is a drop, which closes nothing.
+// A leak that grew over weeks also closes when the fall matches its rise read in the excess itself
+// over the LocalNights nights either side of each (the levels are read with the season out, and
+// the season takes a share of a long plateau).
 
 #include <QDate>
 #include <vector>
@@ -16,6 +19,7 @@ struct TrendSeries;
 struct ZoneConstants;
 
 inline constexpr double RepairMatch = 0.3;
+inline constexpr int LocalNights = 7;
 
 enum class BurstKind {
     Burst,  // an abrupt rise, with its repair or still running

@@ -8,19 +8,19 @@ namespace {
 
 using L = double;
 
-// Running sums of the values, their squares and their products with the position, for least
-// squares fits of levels and ramps over any stretch.
+// Least squares fits of levels and ramps over any stretch, from the series' running sums (less
+// its mean, which the fits do not depend on) and running sums of the values' products with their
+// position.
 class RampFitter
 {
 public:
-    explicit RampFitter(std::span<const double> values)
-        : m_sum(values.size() + 1), m_square(values.size() + 1), m_moment(values.size() + 1)
+    explicit RampFitter(const SeriesSums& sums, std::span<const double> values) : m_sums(sums)
     {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            m_sum[i + 1] = m_sum[i] + values[i];
-            m_square[i + 1] = m_square[i] + L(values[i]) * values[i];
-            m_moment[i + 1] = m_moment[i] + L(i) * values[i];
-        }
+        m_moment.reserve(values.size() + 1);
+        L moment = 0;
+        m_moment.push_back(moment);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            m_moment.push_back(moment += L(i) * (values[i] - sums.shift()));
     }
 
     // The residual sum of squares of levels that change at `positions` within [from, to).
@@ -98,18 +98,14 @@ public:
     }
 
 private:
-    L sum(int from, int to) const { return m_sum[std::size_t(to)] - m_sum[std::size_t(from)]; }
-    L squares(int from, int to) const
-    {
-        return m_square[std::size_t(to)] - m_square[std::size_t(from)];
-    }
+    L sum(int from, int to) const { return m_sums.shiftedSum(from, to); }
+    L squares(int from, int to) const { return m_sums.shiftedSquares(from, to); }
     L moment(int from, int to) const
     {
         return m_moment[std::size_t(to)] - m_moment[std::size_t(from)];
     }
 
-    std::vector<L> m_sum;
-    std::vector<L> m_square;
+    const SeriesSums& m_sums;
     std::vector<L> m_moment;
 };
 
@@ -203,16 +199,21 @@ double ChangeStrength(double change, int before, int after)
         return 0;
     const double length = double(before) * after / (before + after);
     const double score = std::fabs(change) * std::sqrt(length);
-    const double needed =
-        ChangeScore + ShortLevelScore * std::max(0.0, std::log(ScoreLength / length));
+    const double needed = length < ScoreLength
+                              ? ChangeScore + ShortLevelScore * std::log(ScoreLength / length)
+                              : ChangeScore;
     return std::min(score / needed, std::fabs(change) / SmallestChange);
 }
 
 std::vector<LevelChange> FindLevelChanges(std::span<const double> values)
 {
-    const SeriesSums sums(values);
+    return FindLevelChanges(values, SeriesSums(values));
+}
+
+std::vector<LevelChange> FindLevelChanges(std::span<const double> values, const SeriesSums& sums)
+{
     const std::vector<int> steps = SegmentSeries(sums, stepRule());
-    std::vector<LevelChange> changes = withRamps(sums, RampFitter(values), steps);
+    std::vector<LevelChange> changes = withRamps(sums, RampFitter(sums, values), steps);
     DropWeakChanges(sums, changes, [](const LevelChange&, const LevelsAround& levels, int) {
         return ChangeStrength(levels.After - levels.Before, levels.BeforeCount, levels.AfterCount);
     });
@@ -266,9 +267,10 @@ void DropWeakChanges(const SeriesSums& sums, std::vector<LevelChange>& changes,
     }
 }
 
-std::vector<double> FittedLevels(const SeriesSums& sums, const std::vector<LevelChange>& changes)
+std::vector<double> FittedLevels(std::span<const double> values,
+                                 const std::vector<LevelChange>& changes)
 {
-    const int n = sums.size();
+    const int n = int(values.size());
     std::vector<double> fitted(static_cast<std::size_t>(n));
     if (n == 0)
         return fitted;
@@ -276,7 +278,10 @@ std::vector<double> FittedLevels(const SeriesSums& sums, const std::vector<Level
     for (std::size_t k = 0; k <= changes.size(); ++k) {
         const int from = k == 0 ? 0 : changes[k - 1].LevelStart();
         const int to = k < changes.size() ? changes[k].Start : n;
-        level[k] = to > from ? sums.mean(from, to) : 0;
+        long double total = 0;
+        for (int t = from; t < to; ++t)
+            total += values[std::size_t(t)];
+        level[k] = to > from ? double(total / (to - from)) : 0;
         std::fill(fitted.begin() + from, fitted.begin() + to, level[k]);
     }
     for (std::size_t k = 0; k < changes.size(); ++k) {

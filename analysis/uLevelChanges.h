@@ -56,6 +56,8 @@ double ChangeStrength(double change, int before, int after);
 
 // The level changes of `values` (in noise levels), in order.
 std::vector<LevelChange> FindLevelChanges(std::span<const double> values);
+// The same with the running sums of `values` at hand.
+std::vector<LevelChange> FindLevelChanges(std::span<const double> values, const SeriesSums& sums);
 
 // The levels either side of change `i`: the means of the records between it and its neighbours,
 // outside any growth.
@@ -85,4 +87,5 @@ void DropWeakChanges(const SeriesSums& sums, std::vector<LevelChange>& changes,
 
 // The fitted level of each record: the mean of its level, and a straight line across each
 // growth.
-std::vector<double> FittedLevels(const SeriesSums& sums, const std::vector<LevelChange>& changes);
+std::vector<double> FittedLevels(std::span<const double> values,
+                                 const std::vector<LevelChange>& changes);

@@ -67,12 +67,20 @@ LocalSize LocalChangeSize(std::span<const double> values, const SeriesSums& sums
         ++to;
     // The changes that vary within [from, to); one that holds its new level over all of it is
     // part of the constant.
+    // The changes are in order and do not overlap: those that start after `from` and before
+    // `to`, and the ones before still growing at `from`, can vary there.
     std::vector<std::size_t> inside;
     std::size_t self = 0;
-    for (std::size_t m = 0; m < changes.size(); ++m) {
+    std::size_t m = std::size_t(
+        std::partition_point(changes.begin(), changes.end(),
+                             [&](const LevelChange& change) { return change.Start <= from; }) -
+        changes.begin());
+    while (m > 0 && changes[m - 1].End >= from)
+        --m;
+    for (; m < changes.size() && changes[m].Start < to; ++m) {
         const bool reached =
             changes[m].Gradual() ? changes[m].End < from : changes[m].Start <= from;
-        if (changes[m].Start < to && !reached) {
+        if (!reached) {
             if (m == j)
                 self = inside.size();
             inside.push_back(m);
@@ -89,11 +97,18 @@ LocalSize LocalChangeSize(std::span<const double> values, const SeriesSums& sums
             x[k] = x[k - 1] * u;
         for (std::size_t k = 0; k < inside.size(); ++k)
             x[TrendTerms + k] = ShareAt(changes[inside[k]], t);
+        // The normal equations are symmetric: the upper triangle now, the lower one after.
         for (std::size_t r = 0; r < size; ++r) {
-            for (std::size_t c = 0; c < size; ++c)
+            if (x[r] == 0)
+                continue; // a change not yet begun, which most are in a window
+            for (std::size_t c = r; c < size; ++c)
                 a[r * size + c] += x[r] * x[c];
             b[r] += x[r] * values[std::size_t(t)];
         }
+    }
+    for (std::size_t r = 1; r < size; ++r) {
+        for (std::size_t c = 0; c < r; ++c)
+            a[r * size + c] = a[c * size + r];
     }
     // The size, and the diagonal of the inverse for its standard error.
     const std::size_t own = TrendTerms + self;

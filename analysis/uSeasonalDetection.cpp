@@ -13,13 +13,13 @@ using L = long double;
 
 // The levels of the changes whose locally fitted size is clear (at least FirstPassChange noise
 // levels and LocalChangeScore standard errors), each at that size, from 0 at the first record.
-std::vector<double> clearLevels(std::span<const double> values, std::span<const qint64> days,
+std::vector<double> clearLevels(std::span<const double> values, const SeriesSums& sums,
+                                std::span<const qint64> days,
                                 const std::vector<LevelChange>& changes)
 {
     const std::size_t n = values.size();
     std::vector<double> levels(n, 0);
     std::vector<double> from(n + 1, 0); // each change's full size, from its growth on
-    const SeriesSums sums(values);
     for (std::size_t j = 0; j < changes.size(); ++j) {
         const LocalSize fitted = LocalChangeSize(values, sums, days, changes, j);
         if (std::fabs(fitted.Size) < FirstPassChange ||
@@ -59,24 +59,24 @@ std::vector<LevelChange> unionOf(const std::vector<LevelChange>& first,
 // The changes of the series as it is, with its slow part in. A steep season hides a short burst
 // there (its level differs little from the season's around it), so the changes beside the
 // median of the MedianDays days around each night are added.
-std::vector<LevelChange> firstChanges(std::span<const double> scaled, std::span<const qint64> days)
+std::vector<LevelChange> firstChanges(std::span<const double> scaled, const SeriesSums& sums,
+                                      std::span<const qint64> days)
 {
     const std::vector<double> median = RunningMedian(scaled, days, MedianDays);
     std::vector<double> local(scaled.size());
     for (std::size_t i = 0; i < scaled.size(); ++i)
         local[i] = scaled[i] - median[i];
-    return unionOf(FindLevelChanges(scaled), FindLevelChanges(local));
+    return unionOf(FindLevelChanges(scaled, sums), FindLevelChanges(local));
 }
 
 // The changes that a local fit beside a cubic confirms: a slow part read slightly wrong (at the
 // ends of the record above all) can leave a step in what is left that the series does not have;
 // the local fit does not see the slow part. A gradual change, which a cubic can half follow, is
 // kept as found.
-std::vector<LevelChange> confirmedChanges(std::span<const double> scaled,
+std::vector<LevelChange> confirmedChanges(std::span<const double> scaled, const SeriesSums& sums,
                                           std::span<const qint64> days,
                                           std::vector<LevelChange> changes)
 {
-    const SeriesSums sums(scaled);
     std::vector<bool> confirmed(changes.size(), true);
     for (std::size_t j = 0; j < changes.size(); ++j) {
         if (changes[j].Gradual())
@@ -104,7 +104,8 @@ double meanOf(std::span<const double> values)
 // The slow part once `changes` are known, read in turn with their levels: the first pass's
 // changes at their clear local sizes, later passes' at the levels left once the slow part is out,
 // over-relaxed (by Overrelaxation), since the slow part takes a share of each level at first.
-std::vector<double> slowPartBeside(std::span<const double> scaled, std::span<const qint64> days,
+std::vector<double> slowPartBeside(std::span<const double> scaled, const SeriesSums& sums,
+                                   std::span<const qint64> days,
                                    const std::vector<LevelChange>& changes, bool first,
                                    std::vector<double> slow, int rounds = BackfitRounds)
 {
@@ -116,8 +117,8 @@ std::vector<double> slowPartBeside(std::span<const double> scaled, std::span<con
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < n; ++i)
             residual[i] = scaled[i] - slow[i];
-        std::vector<double> fitted = first ? clearLevels(scaled, days, changes)
-                                           : FittedLevels(SeriesSums(residual), changes);
+        std::vector<double> fitted =
+            first ? clearLevels(scaled, sums, days, changes) : FittedLevels(residual, changes);
         if (round > 0) {
             for (std::size_t i = 0; i < n; ++i)
                 fitted[i] = levels[i] + Overrelaxation * (fitted[i] - levels[i]);
@@ -156,6 +157,7 @@ SeasonalLevels FindSeasonalLevels(std::span<const double> excess, std::span<cons
     for (std::size_t i = 0; i < n; ++i)
         scaled[i] = (cleaned[i] - centre) / result.Noise;
 
+    const SeriesSums sums(scaled);
     std::vector<double> slow(n, 0);
     std::vector<double> residual(n);
     for (int pass = 0; pass < SeasonalPasses; ++pass) {
@@ -167,19 +169,19 @@ SeasonalLevels FindSeasonalLevels(std::span<const double> excess, std::span<cons
         if (pass == 0) {
             // The first pass sees the season as extra steps; only the changes whose local fit
             // beside a cubic is clear are taken out before the slow part is read.
-            result.Changes = firstChanges(scaled, days);
+            result.Changes = firstChanges(scaled, sums, days);
         } else {
             result.Changes = FindLevelChanges(residual);
             dropSmall(result.Adjusted, result.Noise, result.Changes);
         }
         if (pass + 1 < SeasonalPasses)
-            slow = slowPartBeside(scaled, days, result.Changes, pass == 0, std::move(slow));
+            slow = slowPartBeside(scaled, sums, days, result.Changes, pass == 0, std::move(slow));
     }
 
-    result.Changes = confirmedChanges(scaled, days, std::move(result.Changes));
+    result.Changes = confirmedChanges(scaled, sums, days, std::move(result.Changes));
 
     // The levels are reported with the slow part read once more beside the changes found.
-    slow = slowPartBeside(scaled, days, result.Changes, false, std::move(slow), FinalRounds);
+    slow = slowPartBeside(scaled, sums, days, result.Changes, false, std::move(slow), FinalRounds);
     const double finalMean = meanOf(slow);
     for (std::size_t i = 0; i < n; ++i)
         result.Adjusted[i] = centre + result.Noise * (scaled[i] - slow[i] + finalMean);

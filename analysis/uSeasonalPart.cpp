@@ -11,14 +11,28 @@ namespace {
 
 using L = long double;
 
+// The median of a sorted window; the mean of the two middle values of an even count.
+double sortedMedian(const std::vector<double>& sorted)
+{
+    if (sorted.empty())
+        return 0;
+    const std::size_t middle = sorted.size() / 2;
+    if (sorted.size() % 2 != 0)
+        return sorted[middle];
+    return sorted[middle - 1] + (sorted[middle] - sorted[middle - 1]) / 2;
+}
+
 // For each of `members` (positions into values and days, in day order), the median of the
 // members' values within `halfWidth` days of it: read at every `stride`-th member (and the last)
-// and along straight lines by day between them.
+// and along straight lines by day between them. A window of a week is copied and sorted at each
+// reading; a longer one is kept sorted as it slides, each value going in and out once.
 void slidingMedians(std::span<const std::size_t> members, std::span<const double> values,
                     std::span<const qint64> days, qint64 halfWidth, std::size_t stride,
                     std::vector<double>& out)
 {
+    const bool kept = halfWidth > 7;
     std::vector<double> window;
+    std::vector<double> copy;
     std::size_t from = 0;
     std::size_t to = 0;
     std::size_t previous = 0; // the last member read
@@ -26,14 +40,25 @@ void slidingMedians(std::span<const std::size_t> members, std::span<const double
         if (k % stride != 0 && k + 1 != members.size())
             continue;
         const qint64 day = days[members[k]];
-        while (days[members[from]] < day - halfWidth)
+        while (days[members[from]] < day - halfWidth) {
+            if (kept && from < to)
+                window.erase(std::lower_bound(window.begin(), window.end(), values[members[from]]));
             ++from;
-        while (to < members.size() && days[members[to]] <= day + halfWidth)
-            ++to;
-        window.clear();
-        for (std::size_t m = from; m < to; ++m)
-            window.push_back(values[members[m]]);
-        out[members[k]] = SmallMedianOf(window);
+        }
+        to = std::max(to, from);
+        while (to < members.size() && days[members[to]] <= day + halfWidth) {
+            const double value = values[members[to++]];
+            if (kept)
+                window.insert(std::upper_bound(window.begin(), window.end(), value), value);
+        }
+        if (kept) {
+            out[members[k]] = sortedMedian(window);
+        } else {
+            copy.clear();
+            for (std::size_t m = from; m < to; ++m)
+                copy.push_back(values[members[m]]);
+            out[members[k]] = SmallMedianOf(copy);
+        }
         for (std::size_t m = previous + 1; m < k; ++m) {
             const double span = double(day - days[members[previous]]);
             const double share =

@@ -90,8 +90,9 @@ private:
                 continue;
             const double shift = count > 1 ? (n - length) / (count - 1) : 0;
             for (int i = 0; i < count; ++i) {
-                const int from = int(std::lround(i * shift));
-                const int to = std::min(n, int(std::lround(i * shift + length)));
+                // Rounded half up (all are positive), as lround does but without its call.
+                const int from = int(i * shift + 0.5);
+                const int to = std::min(n, int(i * shift + length + 0.5));
                 const Proposal proposal = propose(from, to);
                 if (proposal.At >= 0 && proposal.Strength > 1)
                     proposals.push_back(proposal);
@@ -234,16 +235,22 @@ private:
 } // namespace
 
 SeriesSums::SeriesSums(std::span<const double> values)
-    : m_sums(values.size() + 1), m_squares(values.size() + 1)
 {
     L total = 0;
     for (const double value : values)
         total += value;
     m_shift = values.empty() ? 0 : double(total / L(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const double value = values[i] - m_shift;
-        m_sums[i + 1] = m_sums[i] + value;
-        m_squares[i + 1] = m_squares[i] + value * value;
+    // Filled as they are summed: a vector of zeros first would write each page twice.
+    m_sums.reserve(values.size() + 1);
+    m_squares.reserve(values.size() + 1);
+    double sum = 0;
+    double squares = 0;
+    m_sums.push_back(sum);
+    m_squares.push_back(squares);
+    for (const double value : values) {
+        const double shifted = value - m_shift;
+        m_sums.push_back(sum += shifted);
+        m_squares.push_back(squares += shifted * shifted);
     }
 }
 

@@ -23,6 +23,16 @@ public:
     double mean(int from, int to) const;
     // The sum of squared deviations from its mean of [from, to).
     double squares(int from, int to) const;
+    // The sum and the sum of squares of [from, to) less the shift, the mean of the whole series.
+    double shift() const { return m_shift; }
+    double shiftedSum(int from, int to) const
+    {
+        return m_sums[std::size_t(to)] - m_sums[std::size_t(from)];
+    }
+    double shiftedSquares(int from, int to) const
+    {
+        return m_squares[std::size_t(to)] - m_squares[std::size_t(from)];
+    }
     // The fall in the sum of squared deviations from the mean when [from, to) splits at `at`:
     // l (n - l) / n × (mean after - mean before)².
     double gain(int from, int at, int to) const;

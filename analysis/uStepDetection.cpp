@@ -75,13 +75,12 @@ int levelEnd(const std::vector<LevelChange>& changes, std::size_t i, int n)
 
 // Drops the changes smaller than the minimum in bursts, smallest first; a change whose bursts
 // have no real value is kept.
-void dropSmallChanges(std::span<const TrendPoint> points, std::span<const double> adjusted,
-                      double noise, const ZoneConstants& constants, double minimumBursts,
+void dropSmallChanges(std::span<const TrendPoint> points, const SeriesSums& sums, double noise,
+                      const ZoneConstants& constants, double minimumBursts,
                       std::vector<LevelChange>& changes)
 {
     if (!(minimumBursts > 0))
         return;
-    const SeriesSums sums(adjusted);
     DropWeakChanges(
         sums, changes, [&](const LevelChange& change, const LevelsAround& levels, int levelEnd) {
             const int from = countedFrom(change, levels, noise);
@@ -93,11 +92,9 @@ void dropSmallChanges(std::span<const TrendPoint> points, std::span<const double
         });
 }
 
-std::vector<Step> stepsOf(std::span<const TrendPoint> points, std::span<const double> adjusted,
-                          double noise, const std::vector<LevelChange>& changes,
-                          const ZoneConstants& constants)
+std::vector<Step> stepsOf(std::span<const TrendPoint> points, const SeriesSums& sums, double noise,
+                          const std::vector<LevelChange>& changes, const ZoneConstants& constants)
 {
-    const SeriesSums sums(adjusted);
     std::vector<Step> steps;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const LevelsAround levels = LevelsOf(sums, changes, i);
@@ -205,7 +202,7 @@ TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& const
         SeasonalLevels levels = FindSeasonalLevels(
             excess, days,
             [&](std::span<const double> values, double noise, std::vector<LevelChange>& found) {
-                dropSmallChanges(points, values, noise, constants, readMinimum, found);
+                dropSmallChanges(points, SeriesSums(values), noise, constants, readMinimum, found);
             });
         analysis.Seasonal = true;
         analysis.Noise = levels.Noise;
@@ -219,8 +216,9 @@ TrendAnalysis AnalyseTrend(const TrendSeries& series, const ZoneConstants& const
         analysis.OddNights = ReplaceOddNights(adjusted, analysis.Noise);
         changes = abruptChanges(FindChangePoints(adjusted));
     }
-    dropSmallChanges(points, adjusted, analysis.Noise, constants, readMinimum, changes);
-    analysis.Steps = stepsOf(points, adjusted, analysis.Noise, changes, constants);
+    const SeriesSums sums(adjusted);
+    dropSmallChanges(points, sums, analysis.Noise, constants, readMinimum, changes);
+    analysis.Steps = stepsOf(points, sums, analysis.Noise, changes, constants);
     std::erase_if(analysis.Steps,
                   [&](const Step& step) { return std::fabs(step.Bursts) < options.MinimumBursts; });
     analysis.Log = BuildBurstLog(series, analysis.Steps);

@@ -5,7 +5,10 @@
 // from the zone's records (reading every date, skipping, sorting) to the steps. Then the same on
 // series shaped like real zones (tests/support/zoneseries.h): a seasonal swing, a weekly pattern,
 // missing nights, and isolated bursts and repairs.
-// Usage: bench_core_steps [RUNS]
+// The ratio to the target is given for the processor time (the machine is shared: its wall time
+// grows with the others' load) and for the wall time.
+// Usage: bench_core_steps [RUNS] [CASE], CASE a part of the case titles (as
+// "100000 daily" or "3650 real-shaped", by the nights asked for) to run only those.
 
 #include "analysis/uStepDetection.h"
 #include "bench/BenchTiming.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,8 +29,17 @@ void report(const char* what, int runs, const std::function<void()>& work)
 {
     const MedianTimes times = TimeRuns(
         runs, [] {}, work);
-    std::printf("  %-34s median %7.2f ms wall, %7.2f ms processor; %.2f of the %g ms target\n",
-                what, times.wallMs, times.cpuMs, times.wallMs / TargetMs, TargetMs);
+    std::printf("  %-30s median %7.2f ms processor, %7.2f ms wall; %.2f (processor) and %.2f "
+                "(wall) of the %g ms target\n",
+                what, times.cpuMs, times.wallMs, times.cpuMs / TargetMs, times.wallMs / TargetMs,
+                TargetMs);
+}
+
+const char* onlyCase = nullptr;
+
+bool wanted(const char* title)
+{
+    return onlyCase == nullptr || std::strstr(title, onlyCase) != nullptr;
 }
 
 void benchZone(const char* title, const Zone& zone, std::size_t planted, int runs)
@@ -45,14 +58,19 @@ void benchZone(const char* title, const Zone& zone, std::size_t planted, int run
 int main(int argc, char* argv[])
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    onlyCase = argc > 2 ? argv[2] : nullptr;
     for (const int days : {3650, 100000}) {
         const std::vector<PlantedStep> planted = StepsEvery400Days(days);
         const QByteArray title = QByteArray::number(days) + " daily records, steps";
-        benchZone(title.constData(), SteppedZone(days, planted, 0.6, 42), planted.size(), runs);
+        if (wanted(title.constData()))
+            benchZone(title.constData(), SteppedZone(days, planted, 0.6, 42), planted.size(), runs);
         const QByteArray noise = QByteArray::number(days) + " daily records, pure noise";
-        benchZone(noise.constData(), SteppedZone(days, {}, 0.6, 43), 0, runs);
+        if (wanted(noise.constData()))
+            benchZone(noise.constData(), SteppedZone(days, {}, 0.6, 43), 0, runs);
     }
     for (const int days : {3650, 100000}) {
+        if (!wanted(QByteArray(QByteArray::number(days) + " real-shaped").constData()))
+            continue;
         SeriesShape shape;
         shape.Nights = days;
         shape.MissingShare = 0.02;

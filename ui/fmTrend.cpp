@@ -1,15 +1,17 @@
 #include "ui/fmTrend.h"
 
+#include "analysis/uBurstLog.h"
 #include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"
 #include "model/uZoneDocument.h"
 #include "ui/fmDate.h"
+#include "ui/uBurstLogModel.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
-#include "ui/uStepListModel.h"
 #include "ui/uTrendChart.h"
 
 #include <QDateTimeAxis>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -20,17 +22,40 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
 constexpr int ClientWidth = 1060;
 constexpr int ClientHeight = 560;
-constexpr int StepListWidth = 360;
-constexpr double PrintedChartShare = 0.62; // of the first page's height
+constexpr int LogWidth = 430;
+constexpr double MSecsPerDay = 24.0 * 60 * 60 * 1000;
+// A burst picked in the log is shown in a period at least this much longer than it.
+constexpr double PickedPeriodShare = 1.4;
+constexpr double PickedPeriod = 90 * MSecsPerDay; // from the whole period, at least
+constexpr double PrintedChartShare = 0.62;        // of the first page's height
 
-QString DateText(double x, const QString& format)
+// The chart's x of a point of the series, as MakeTrendData places it.
+double xOfPoint(const TrendSeries& series, int point)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(x)).toString(format);
+    const QDate first = series.Points.front().Date;
+    const double origin = double(QDateTime(first, QTime(0, 0)).toMSecsSinceEpoch());
+    return origin + double(first.daysTo(series.Points[std::size_t(point)].Date)) * MSecsPerDay;
+}
+
+// The period a log entry covers on the chart: a burst from its start to its repair (through the
+// last night while it runs), a growth or a drop to its end, a repair its own night.
+std::pair<double, double> periodOf(const TrendSeries& series, const BurstEntry& entry)
+{
+    const int last = int(series.Points.size()) - 1;
+    const int first = entry.StartPoint >= 0 ? entry.StartPoint : entry.RepairPoint;
+    int end = first;
+    if (entry.Kind == BurstKind::Burst || entry.Kind == BurstKind::Rising)
+        end = entry.RepairPoint >= 0 ? entry.RepairPoint : last;
+    else if (entry.Kind == BurstKind::Drop)
+        end = entry.GrowthEnd;
+    return {xOfPoint(series, first), xOfPoint(series, end) + MSecsPerDay};
 }
 
 } // namespace
@@ -47,32 +72,11 @@ TfrmTrend::TfrmTrend(const TZoneDocument& document, QWidget* parent)
     TrendChart->setToolTip(QStringLiteral("Wheel: zoom. Drag: pan. Shift+drag or right-drag: "
                                           "zoom to a period. Keys: + - arrows Home"));
 
-    stepModel = new TStepListModel(this);
-    StepList = new QTableView(this);
-    StepList->setObjectName(QStringLiteral("StepList"));
-    StepList->setAccessibleName(QStringLiteral("Steps in the excess night flow"));
-    StepList->setModel(stepModel);
-    StepList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StepList->setSelectionMode(QAbstractItemView::SingleSelection);
-    StepList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StepList->verticalHeader()->hide();
-    StepList->verticalHeader()->setDefaultSectionSize(StepList->fontMetrics().height() + 6);
-    StepList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    StepList->horizontalHeader()->setStretchLastSection(true);
-    StepList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(StepList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    StepListPick(current.row());
-            });
-    connect(StepList, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { StepListPick(index.row()); });
-
     auto* splitter = new QSplitter(this);
     splitter->addWidget(TrendChart);
-    splitter->addWidget(StepList);
+    splitter->addWidget(buildLogPane());
     splitter->setStretchFactor(0, 1);
-    splitter->setSizes({ClientWidth - StepListWidth, StepListWidth});
+    splitter->setSizes({ClientWidth - LogWidth, LogWidth});
 
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
@@ -94,6 +98,62 @@ void TfrmTrend::EscapeStep()
 }
 
 TfrmTrend::~TfrmTrend() = default;
+
+QWidget* TfrmTrend::buildLogPane()
+{
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("LogPane"));
+
+    MinBurstsEdit = new QDoubleSpinBox(pane);
+    MinBurstsEdit->setObjectName(QStringLiteral("MinBurstsEdit"));
+    MinBurstsEdit->setAccessibleName(QStringLiteral("Smallest change shown, in bursts"));
+    MinBurstsEdit->setToolTip(QStringLiteral("A change smaller than this many equivalent service "
+                                             "pipe bursts is not shown"));
+    MinBurstsEdit->setDecimals(1);
+    MinBurstsEdit->setRange(0, 99);
+    MinBurstsEdit->setSingleStep(0.1);
+    MinBurstsEdit->setValue(DefaultMinimumBursts);
+    MinBurstsEdit->setKeyboardTracking(false);
+    connect(MinBurstsEdit, &QDoubleSpinBox::valueChanged, this, &TfrmTrend::MinBurstsChange);
+    auto* minLabel = new QLabel(QStringLiteral("&Min bursts:"), pane);
+    minLabel->setBuddy(MinBurstsEdit);
+
+    logModel = new TBurstLogModel(this);
+    BurstLog = new QTableView(pane);
+    BurstLog->setObjectName(QStringLiteral("BurstLog"));
+    BurstLog->setAccessibleName(QStringLiteral("Burst log"));
+    BurstLog->setAccessibleDescription(
+        QStringLiteral("Each burst with its repair; picking one shades it on the chart"));
+    BurstLog->setModel(logModel);
+    BurstLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    BurstLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    BurstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BurstLog->setTabKeyNavigation(false);
+    BurstLog->verticalHeader()->hide();
+    BurstLog->verticalHeader()->setDefaultSectionSize(BurstLog->fontMetrics().height() + 6);
+    BurstLog->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    BurstLog->horizontalHeader()->setStretchLastSection(true);
+    connect(BurstLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    BurstLogPick(current.row());
+            });
+    connect(BurstLog, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { BurstLogPick(index.row()); });
+    auto* logLabel = new QLabel(QStringLiteral("Burst &log:"), pane);
+    logLabel->setBuddy(BurstLog);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(logLabel);
+    top->addStretch();
+    top->addWidget(minLabel);
+    top->addWidget(MinBurstsEdit);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(4, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(BurstLog, 1);
+    return pane;
+}
 
 QWidget* TfrmTrend::buildButtonPanel()
 {
@@ -141,29 +201,51 @@ void TfrmTrend::fill(bool keepPeriod)
 {
     const Zone& zone = m_document.TheZone();
     const TrendSeries series = BuildTrendSeries(zone);
-    std::vector<Step> found = DetectSteps(series, zone.Constants);
-    TrendData data = MakeTrendData(series, found);
-    std::vector<TStepListModel::Row> rows;
-    for (const Step& step : found) {
-        const ZoneRec& record =
-            *zone.Records[std::size_t(series.Points[std::size_t(step.Index)].Record)];
-        rows.push_back({record.MeasureDate, step.Before, step.After, step.Change, step.Bursts});
+    DetectionOptions options;
+    options.MinimumBursts = MinBurstsEdit->value();
+    TrendAnalysis analysis = AnalyseTrend(series, zone.Constants, options);
+    TrendData data = MakeTrendData(series, analysis.Steps);
+    const auto dateOf = [&](int point) {
+        return point < 0 ? QString()
+                         : zone.Records[std::size_t(series.Points[std::size_t(point)].Record)]
+                               ->MeasureDate;
+    };
+    std::vector<TBurstLogModel::Row> rows;
+    for (const BurstEntry& entry : analysis.Log) {
+        TBurstLogModel::Row row;
+        row.Start = dateOf(entry.StartPoint);
+        const bool growth = entry.Kind == BurstKind::Rising || entry.Kind == BurstKind::Drop;
+        row.End = dateOf(growth ? entry.GrowthEnd : entry.RepairPoint);
+        row.Size = entry.Size;
+        row.Bursts = entry.Bursts;
+        row.Nights = entry.Nights;
+        row.Kind = entry.Kind;
+        row.Running = entry.Kind == BurstKind::Burst && entry.Running();
+        std::tie(row.FromX, row.ToX) = periodOf(series, entry);
+        rows.push_back(row);
     }
-    showSummary(series, int(found.size()));
+    showSummary(series, int(analysis.Steps.size()));
 
     const QString title = zone.Constants.ZoneName;
     const TrendData& shown = TrendChart->Data();
-    const bool unchanged = keepPeriod && TrendChart->chart()->title() == title &&
-                           rows == stepModel->Rows() && data.X == shown.X &&
-                           data.Measured == shown.Measured && data.Expected == shown.Expected &&
-                           data.Excess == shown.Excess;
+    const bool unchanged =
+        keepPeriod && TrendChart->chart()->title() == title && rows == logModel->Rows() &&
+        data.X == shown.X && data.Measured == shown.Measured && data.Expected == shown.Expected &&
+        data.Excess == shown.Excess && data.Markers.size() == shown.Markers.size();
     if (unchanged)
         return;
-    steps = std::move(found);
+    steps = std::move(analysis.Steps);
     TrendChart->chart()->setTitle(title);
     TrendChart->Plot().SetDateFormat(MeasureDateDisplayFormat(TDateFm::DateSeparator()));
     TrendChart->SetData(std::move(data), keepPeriod);
-    stepModel->SetRows(std::move(rows));
+    TrendChart->SetHighlight(0, 0);
+    logModel->SetRows(std::move(rows));
+}
+
+void TfrmTrend::MinBurstsChange()
+{
+    if (isVisible())
+        fill(true);
 }
 
 void TfrmTrend::showSummary(const TrendSeries& series, int stepCount)
@@ -199,11 +281,21 @@ void TfrmTrend::WholePeriodBtnClick()
     TrendChart->ShowWholePeriod();
 }
 
-void TfrmTrend::StepListPick(int row)
+void TfrmTrend::BurstLogPick(int row)
 {
-    const auto& markers = TrendChart->Data().Markers;
-    if (row >= 0 && std::size_t(row) < markers.size())
-        TrendChart->CentreOn(markers[std::size_t(row)].X);
+    const auto& rows = logModel->Rows();
+    if (row < 0 || std::size_t(row) >= rows.size())
+        return;
+    const TBurstLogModel::Row& picked = rows[std::size_t(row)];
+    TrendChart->SetHighlight(picked.FromX, picked.ToX);
+    const double shown = TrendChart->VisibleTo() - TrendChart->VisibleFrom();
+    const double length =
+        std::max(TrendChart->ShowsWholePeriod() ? std::min(PickedPeriod, shown) : shown,
+                 (picked.ToX - picked.FromX) * PickedPeriodShare);
+    // Centred on the burst, but within the data where it fits, rather than past its ends.
+    double from = (picked.FromX + picked.ToX) / 2 - length / 2;
+    from = std::max(std::min(from, TrendChart->WholeTo() - length), TrendChart->WholeFrom());
+    TrendChart->ShowPeriod(from, from + length);
 }
 
 void TfrmTrend::PrintBtnClick()
@@ -223,8 +315,8 @@ void TfrmTrend::CloseBtnClick()
     close();
 }
 
-// The chart of the period shown fills the top of the first page; the steps in that period are
-// listed below it, and on further pages when they do not fit.
+// The chart of the period shown fills the top of the first page; the burst log's entries in that
+// period are listed below it, and on further pages when they do not fit.
 void TfrmTrend::PrintPages(QPrinter& printer) const
 {
     QPainter painter;
@@ -232,23 +324,24 @@ void TfrmTrend::PrintPages(QPrinter& printer) const
         return; // the printer's state reports the failure
     const QRectF page(0, 0, printer.width(), printer.height());
     const QString format = TrendChart->Plot().DateAxis()->format();
-    const QString title =
-        QStringLiteral("%1 - night flow trend, %2 to %3")
-            .arg(m_document.Constants().ZoneName, DateText(TrendChart->VisibleFrom(), format),
-                 DateText(TrendChart->VisibleTo(), format));
+    const auto [firstDate, lastDate] = TrendChart->ShownDates();
+    QString title = QStringLiteral("%1 - night flow trend").arg(m_document.Constants().ZoneName);
+    if (firstDate.isValid())
+        title +=
+            QStringLiteral(", %1 to %2").arg(firstDate.toString(format), lastDate.toString(format));
     const QRectF chartArea(page.topLeft(), QSizeF(page.width(), page.height() * PrintedChartShare));
     TrendChart->Render(painter, chartArea, title);
 
     QList<int> rows;
-    const auto& markers = TrendChart->Data().Markers;
-    for (int i = 0; i < int(markers.size()); ++i) {
-        if (markers[std::size_t(i)].X >= TrendChart->VisibleFrom() &&
-            markers[std::size_t(i)].X <= TrendChart->VisibleTo())
+    const auto& entries = logModel->Rows();
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const TBurstLogModel::Row& row = entries[std::size_t(i)];
+        if (row.ToX >= TrendChart->VisibleFrom() && row.FromX <= TrendChart->VisibleTo())
             rows << i;
     }
     QRectF area = page.adjusted(0, chartArea.height() + page.height() * 0.03, 0, 0);
     for (int first = 0; first < rows.size();) {
-        const int shown = stepsShownOnPage(painter, area, rows, first);
+        const int shown = rowsShownOnPage(painter, area, rows, first);
         first += shown;
         if (first < rows.size()) {
             if (shown == 0 && area == page)
@@ -260,32 +353,35 @@ void TfrmTrend::PrintPages(QPrinter& printer) const
 }
 
 // Writes the heading and as many of the rows from `first` on as fit in `area`; returns how many.
-int TfrmTrend::stepsShownOnPage(QPainter& painter, const QRectF& area, const QList<int>& rows,
-                                int first) const
+int TfrmTrend::rowsShownOnPage(QPainter& painter, const QRectF& area, const QList<int>& rows,
+                               int first) const
 {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(9);
     painter.setFont(font);
     const qreal lineHeight = painter.fontMetrics().height() * 1.3;
-    const qreal columnWidth = painter.fontMetrics().horizontalAdvance(u'0') * 18.0;
+    const qreal columnWidth = painter.fontMetrics().horizontalAdvance(u'0') * 14.0;
     const auto writeLine = [&](qreal y, const auto& textOf) {
-        for (int column = 0; column < TStepListModel::ColumnCount; ++column) {
+        for (int column = 0; column < TBurstLogModel::ColumnCount; ++column) {
             const QRectF cell(area.left() + column * columnWidth, y, columnWidth * 0.9, lineHeight);
-            const auto alignment = column == 0 ? Qt::AlignLeft : Qt::AlignRight;
-            painter.drawText(cell, int(alignment | Qt::AlignVCenter), textOf(column));
+            const bool left = column == TBurstLogModel::StartColumn ||
+                              column == TBurstLogModel::EndColumn ||
+                              column == TBurstLogModel::KindColumn;
+            painter.drawText(cell, int((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
+                             textOf(column));
         }
     };
     font.setBold(true);
     painter.setFont(font);
     writeLine(area.top(),
-              [](int column) { return TStepListModel::Heading(column).replace(u'\n', u' '); });
+              [](int column) { return TBurstLogModel::Heading(column).replace(u'\n', u' '); });
     font.setBold(false);
     painter.setFont(font);
     int count = 0;
     for (qreal y = area.top() + lineHeight;
          first + count < rows.size() && y + lineHeight <= area.bottom(); y += lineHeight, ++count) {
-        const TStepListModel::Row& row = stepModel->Rows()[std::size_t(rows[first + count])];
-        writeLine(y, [&row](int column) { return TStepListModel::CellText(row, column); });
+        const TBurstLogModel::Row& row = logModel->Rows()[std::size_t(rows[first + count])];
+        writeLine(y, [&row](int column) { return TBurstLogModel::CellText(row, column); });
     }
     return count;
 }

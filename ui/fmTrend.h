@@ -4,22 +4,25 @@
 
 #include <vector>
 
+class QDoubleSpinBox;
 class QLabel;
 class QPainter;
 class QPrinter;
 class QPushButton;
 class QTableView;
-class TStepListModel;
+class TBurstLogModel;
 class TTrendChart;
 class TZoneDocument;
+struct BurstEntry;
 struct Step;
 struct TrendSeries;
 struct ZoneChange;
 
 // The night flow trend: every dated record of the zone on one date axis (measured, expected and
-// excess night flow), the steps found in the excess with their change in bursts, and a list of
-// the steps beside the chart. Filled from the zone's stored results when it is shown, and again
-// whenever the zone changes while it is open.
+// excess night flow), the steps found in the excess with their change in bursts, and the burst
+// log beside the chart, each rise paired with the repair that ended it. The smallest change
+// shown, in bursts, is set above the log. Filled from the zone's stored results when it is
+// shown, and again whenever the zone changes while it is open.
 class TfrmTrend : public TWindowBase
 {
     Q_OBJECT
@@ -37,11 +40,14 @@ public:
     void PrintBtnClick();
     void PdfBtnClick();
     void CloseBtnClick();
-    // Centres the chart on the step of the list's row.
-    void StepListPick(int row);
+    // Shades the burst of the log's row on the chart and brings it into view.
+    void BurstLogPick(int row);
+    // A new smallest change shown, in bursts.
+    void MinBurstsChange();
 
     TTrendChart* Chart() const { return TrendChart; }
     const std::vector<Step>& Steps() const { return steps; }
+    const TBurstLogModel& LogModel() const { return *logModel; }
 
     // Draws the printout (the chart of the period shown and its steps) onto `printer`.
     void PrintPages(QPrinter& printer) const;
@@ -52,14 +58,16 @@ protected:
 
 private:
     QWidget* buildButtonPanel();
+    QWidget* buildLogPane();
     void fill(bool keepPeriod);
     void showSummary(const TrendSeries& series, int stepCount);
-    int stepsShownOnPage(QPainter& painter, const QRectF& area, const QList<int>& rows,
-                         int first) const;
+    int rowsShownOnPage(QPainter& painter, const QRectF& area, const QList<int>& rows,
+                        int first) const;
 
     TTrendChart* TrendChart = nullptr;
-    QTableView* StepList = nullptr;
-    TStepListModel* stepModel = nullptr;
+    QDoubleSpinBox* MinBurstsEdit = nullptr;
+    QTableView* BurstLog = nullptr;
+    TBurstLogModel* logModel = nullptr;
     QLabel* SummaryLabel = nullptr;
     QPushButton* WholePeriodBtn = nullptr;
     QPushButton* PrintBtn = nullptr;

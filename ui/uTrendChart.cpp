@@ -9,6 +9,7 @@
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
@@ -39,6 +40,8 @@ const QColor ExpectedColour(0, 128, 0);
 const QColor ExcessColour(230, 120, 0);
 const QColor BurstColour(200, 0, 0);
 const QColor RepairColour(0, 120, 60);
+const QColor HighlightColour(255, 200, 0, 70);
+constexpr qreal HoverWidth = 9; // pixels either side of a marker that show its label on hover
 
 // (from, to) widened to a whole day either side when it holds one date or none.
 std::pair<double, double> paddedPeriod(double first, double last)
@@ -149,6 +152,12 @@ TTrendPlot::TTrendPlot(QChart& chart) : m_chart(chart)
         addLine("ExpectedSeries", QStringLiteral("Expected night flow"), ExpectedColour, 2);
     m_excess = addLine("ExcessSeries", QStringLiteral("Excess night flow"), ExcessColour, 1);
 
+    m_highlight = new QGraphicsRectItem(&chart);
+    m_highlight->setPen(Qt::NoPen);
+    m_highlight->setBrush(HighlightColour);
+    m_highlight->setZValue(5);
+    m_highlight->hide();
+
     QObject::connect(&chart, &QChart::plotAreaChanged, &chart, [this] { placeMarkers(); });
 }
 
@@ -200,9 +209,66 @@ void TTrendPlot::Show(const TrendData& data, double from, double to, int pixels)
         font.setBold(true);
         text->setFont(font);
         text->setZValue(11);
-        m_markers.push_back({marker, line, text});
+        const QString tip =
+            marker.Label + QStringLiteral(" on ") +
+            QDateTime::fromMSecsSinceEpoch(qint64(marker.X)).toString(m_dateAxis->format());
+        text->setToolTip(tip);
+        auto* hover = new QGraphicsRectItem(&m_chart);
+        hover->setPen(Qt::NoPen);
+        hover->setBrush(Qt::transparent);
+        hover->setZValue(12);
+        hover->setToolTip(tip);
+        m_markers.push_back({marker, line, text, hover});
     }
     placeMarkers();
+}
+
+void TTrendPlot::SetHighlight(double from, double to)
+{
+    m_highlightFrom = from;
+    m_highlightTo = to;
+    placeHighlight();
+}
+
+void TTrendPlot::placeHighlight()
+{
+    const QRectF area = m_chart.plotArea();
+    const double from = std::max(m_highlightFrom, m_from);
+    const double to = std::min(m_highlightTo, m_to);
+    if (!(m_highlightTo > m_highlightFrom) || !(to >= from) || area.width() <= 0 ||
+        m_to <= m_from) {
+        m_highlight->hide();
+        return;
+    }
+    const auto xOf = [&](double x) {
+        return area.left() + (x - m_from) / (m_to - m_from) * area.width();
+    };
+    // At least a few pixels wide, so that a burst of one night still shows.
+    const qreal left = xOf(from);
+    const qreal right = std::max(xOf(to), left + 4);
+    m_highlight->setRect(QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())));
+    m_highlight->show();
+}
+
+QRectF TTrendPlot::HighlightRect() const
+{
+    return m_highlight->isVisible() ? m_highlight->rect() : QRectF();
+}
+
+QList<QRectF> TTrendPlot::DrawnLabels() const
+{
+    QList<QRectF> drawn;
+    for (const MarkerItems& items : m_markers) {
+        if (items.Text->isVisible())
+            drawn.append(items.Text->mapRectToParent(items.Text->boundingRect()));
+    }
+    return drawn;
+}
+
+int TTrendPlot::HiddenLabels() const
+{
+    return int(std::count_if(m_markers.begin(), m_markers.end(),
+                             [](const MarkerItems& items) { return !items.Text->isVisible(); }));
 }
 
 // The flows in the period, with a little room above and below, on round values.
@@ -233,22 +299,28 @@ void TTrendPlot::setFlowRange(const QList<QPointF>& points, double from, double 
     m_flowAxis->setTickCount(int(std::lround((m_flowAxis->max() - min) / tick)) + 1);
 }
 
-// Each marker is a line down the plot with its label at the top; labels that would overlap one
-// another go a row lower.
+// Each marker is a line down the plot with its label at the top; a label that would overlap
+// another goes a row lower, and when no row has room it is not drawn: hovering over its marker
+// shows it.
 void TTrendPlot::placeMarkers()
 {
     const QRectF area = m_chart.plotArea();
+    placeHighlight();
     if (area.width() <= 0 || m_to <= m_from)
         return;
     std::vector<qreal> rowEnds(MarkerLabelRows, -1e9);
     for (MarkerItems& items : m_markers) {
         const qreal x = area.left() + (items.Marker.X - m_from) / (m_to - m_from) * area.width();
         items.Line->setLine(x, area.top(), x, area.bottom());
+        items.Hover->setRect(x - HoverWidth, area.top(), 2 * HoverWidth, area.height());
         const QRectF box = items.Text->boundingRect();
-        qreal left = std::min(x + 3, area.right() - box.width());
+        const qreal left = std::max(area.left(), std::min(x + 3, area.right() - box.width()));
         std::size_t row = 0;
-        while (row + 1 < rowEnds.size() && rowEnds[row] > left)
+        while (row < rowEnds.size() && rowEnds[row] > left)
             ++row;
+        items.Text->setVisible(row < rowEnds.size());
+        if (row == rowEnds.size())
+            continue;
         rowEnds[row] = left + box.width() + 4;
         items.Text->setPos(left, area.top() + 2 + qreal(row) * box.height());
     }
@@ -259,6 +331,7 @@ void TTrendPlot::clearMarkers()
     for (MarkerItems& items : m_markers) {
         delete items.Line;
         delete items.Text;
+        delete items.Hover;
     }
     m_markers.clear();
 }
@@ -312,6 +385,23 @@ double TTrendChart::WholeTo() const
 bool TTrendChart::ShowsWholePeriod() const
 {
     return m_from <= WholeFrom() && m_to >= WholeTo();
+}
+
+void TTrendChart::SetHighlight(double from, double to)
+{
+    m_highlightFrom = from;
+    m_highlightTo = to;
+    m_plot.SetHighlight(from, to);
+}
+
+std::pair<QDate, QDate> TTrendChart::ShownDates() const
+{
+    const auto first = std::lower_bound(m_data.X.begin(), m_data.X.end(), m_from);
+    const auto last = std::upper_bound(m_data.X.begin(), m_data.X.end(), m_to);
+    if (first >= last)
+        return {};
+    return {QDateTime::fromMSecsSinceEpoch(qint64(*first)).date(),
+            QDateTime::fromMSecsSinceEpoch(qint64(*(last - 1))).date()};
 }
 
 void TTrendChart::ShowWholePeriod()
@@ -493,6 +583,7 @@ void TTrendChart::Render(QPainter& painter, const QRectF& target, const QString&
     // The chart lays itself out on posted requests, which no event loop serves here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     printed.Show(m_data, m_from, m_to, int(chart->plotArea().width()));
+    printed.SetHighlight(m_highlightFrom, m_highlightTo);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene.setSceneRect(QRectF(QPointF(0, 0), size));
     scene.render(&painter, target, scene.sceneRect(), Qt::KeepAspectRatio);

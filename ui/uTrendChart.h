@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChartView>
+#include <QDate>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -9,6 +10,7 @@
 class QChart;
 class QDateTimeAxis;
 class QGraphicsLineItem;
+class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QPainter;
@@ -66,6 +68,15 @@ public:
     QList<QLineSeries*> Lines() const { return {m_measured, m_expected, m_excess}; }
     // The markers in the period shown: their dates and labels.
     QList<TrendData::Marker> ShownMarkers() const;
+    // The labels drawn, in chart coordinates; a label with no room beside the others is not
+    // drawn, and its marker shows it on hover instead.
+    QList<QRectF> DrawnLabels() const;
+    int HiddenLabels() const;
+
+    // Shades the period [from, to] (a burst picked in the log); an empty period shades nothing.
+    void SetHighlight(double from, double to);
+    // The shaded area in chart coordinates; empty when nothing is shaded or it is out of view.
+    QRectF HighlightRect() const;
 
 private:
     struct MarkerItems
@@ -73,11 +84,13 @@ private:
         TrendData::Marker Marker;
         QGraphicsLineItem* Line;
         QGraphicsSimpleTextItem* Text;
+        QGraphicsRectItem* Hover; // a strip around the line that shows the label on hover
     };
 
     QLineSeries* addLine(const char* name, const QString& title, const QColor& colour, int width);
     void setFlowRange(const QList<QPointF>& visible, double from, double to);
     void placeMarkers();
+    void placeHighlight();
     void clearMarkers();
 
     QChart& m_chart;
@@ -87,6 +100,9 @@ private:
     QLineSeries* m_expected;
     QLineSeries* m_excess;
     std::vector<MarkerItems> m_markers;
+    QGraphicsRectItem* m_highlight;
+    double m_highlightFrom = 0;
+    double m_highlightTo = 0;
     double m_from = 0;
     double m_to = 1;
 };
@@ -118,6 +134,12 @@ public:
 
     double VisibleFrom() const { return m_from; }
     double VisibleTo() const { return m_to; }
+    // The first and last dates of the data within the period shown (not its padding); both
+    // invalid when it shows none.
+    std::pair<QDate, QDate> ShownDates() const;
+
+    // Shades [from, to] on the chart, here and on the printout; an empty period clears it.
+    void SetHighlight(double from, double to);
     bool ShowsWholePeriod() const;
     double WholeFrom() const;
     double WholeTo() const;
@@ -146,6 +168,8 @@ private:
     TTrendPlot m_plot;
     double m_from = 0;
     double m_to = 1;
+    double m_highlightFrom = 0;
+    double m_highlightTo = 0;
 
     enum class Drag { None, Pan, Band };
     Drag m_drag = Drag::None;

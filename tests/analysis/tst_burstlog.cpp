@@ -85,6 +85,12 @@ private slots:
         QTest::newRow("rising leak and its repair")
             << std::vector<Step>{step(10, 4, 40), step(60, -4)}
             << QStringList{"rising 10-40 60 50"};
+        QTest::newRow("a rising leak's repair within 30 % of the larger")
+            << std::vector<Step>{step(10, 3, 40), step(60, -4)}
+            << QStringList{"rising 10-40 60 50"};
+        QTest::newRow("a burst's repair within 30 % of its own size only")
+            << std::vector<Step>{step(10, 3), step(60, -4)}
+            << QStringList{"burst 10--1 -1 90", "repair -1--1 60 60"};
         QTest::newRow("a drop closes nothing")
             << std::vector<Step>{step(10, 3), step(50, -3, 70)}
             << QStringList{"burst 10--1 -1 90", "drop 50-70 -1 21"};
@@ -100,6 +106,23 @@ private slots:
             QCOMPARE(entry.StartRecord, entry.StartPoint < 0 ? -1 : 100 + entry.StartPoint);
             QCOMPARE(entry.RepairRecord, entry.RepairPoint < 0 ? -1 : 100 + entry.RepairPoint);
         }
+    }
+
+    // The levels either side of a long leak can read its rise far from its repair (the slow
+    // seasonal part takes a share of its plateau); the excess itself either side of each still
+    // pairs them.
+    void aRisingLeakPairsByTheExcessAroundIt()
+    {
+        TrendSeries series = dailySeries(100);
+        for (int i = 10; i < 60; ++i)
+            series.Points[std::size_t(i)].Excess = 5.0 * std::min(1.0, (i - 9) / 31.0);
+        QCOMPARE(texts(BuildBurstLog(series, {step(10, 2, 40), step(60, -5)})),
+                 QStringList{"rising 10-40 60 50"});
+        // Not so a fall the excess does not show.
+        for (int i = 60; i < 100; ++i)
+            series.Points[std::size_t(i)].Excess = 2.5;
+        QCOMPARE(texts(BuildBurstLog(series, {step(10, 2, 40), step(60, -5)})),
+                 QStringList({"rising 10-40 -1 90", "repair -1--1 60 60"}));
     }
 
     // Nights are counted by date, across missing nights.
@@ -169,12 +192,13 @@ private slots:
               seriesCount, abruptRight, risingFound, risingRepaired, logsExact);
         for (const QString& miss : misses)
             qInfo("%s", qPrintable(miss));
-        // Floors below the figures measured when this test was written (41, 46, 31 and 25 of 50),
-        // which fall short of a log exact in every year: a fault that loses more fails here.
+        // Floors below the figures measured (41, 46, 42 and 33 of 50 once a rising leak's
+        // repair was also read in the excess around it), which fall short of a log exact in
+        // every year: a fault that loses more fails here.
         QVERIFY(abruptRight >= 0.75 * seriesCount);
         QVERIFY(risingFound >= 0.85 * seriesCount);
-        QVERIFY(risingRepaired >= 0.5 * seriesCount);
-        QVERIFY(logsExact >= 0.4 * seriesCount);
+        QVERIFY(risingRepaired >= 0.75 * seriesCount);
+        QVERIFY(logsExact >= 0.6 * seriesCount);
     }
 };
 

@@ -6,10 +6,12 @@
 #include "ui/fmDate.h"
 #include "ui/fmMain.h"
 #include "ui/fmTrend.h"
+#include "ui/uBurstLogModel.h"
 #include "ui/uStepListModel.h"
 #include "ui/uTrendChart.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -27,9 +29,14 @@ TTrendChart* chart()
     return frmTrend()->Chart();
 }
 
-QTableView* stepList()
+QTableView* burstLog()
 {
-    return frmTrend()->findChild<QTableView*>(QStringLiteral("StepList"));
+    return frmTrend()->findChild<QTableView*>(QStringLiteral("BurstLog"));
+}
+
+QDoubleSpinBox* minBursts()
+{
+    return frmTrend()->findChild<QDoubleSpinBox*>(QStringLiteral("MinBurstsEdit"));
 }
 
 QPushButton* button(const char* name)
@@ -119,32 +126,49 @@ private slots:
         TDateFm::OverrideDateSeparator(QString());
     }
 
-    void markersAndListMatchTheCoresSteps()
+    void markersAndLogMatchTheCoresAnalysis()
     {
         showTrend(1500);
         const TrendSeries series = BuildTrendSeries(TheZone());
-        const std::vector<Step> steps = DetectSteps(series, TheZone().Constants);
+        const TrendAnalysis analysis = AnalyseTrend(series, TheZone().Constants);
+        const std::vector<Step>& steps = analysis.Steps;
         QCOMPARE(steps.size(), Planted.size());
 
         const QList<TrendData::Marker> markers = chart()->Plot().ShownMarkers();
         QCOMPARE(markers.size(), qsizetype(steps.size()));
-        QAbstractItemModel* list = stepList()->model();
-        QCOMPARE(list->rowCount(), int(steps.size()));
         for (int i = 0; i < int(steps.size()); ++i) {
             const Step& step = steps[std::size_t(i)];
             QCOMPARE(markers[i].X, xOfDay(Planted[std::size_t(i)].Day));
             QCOMPARE(markers[i].Label, StepMarkerLabel(step));
             QCOMPARE(markers[i].Up, Planted[std::size_t(i)].Change > 0);
-            QCOMPARE(list->index(i, TStepListModel::DateColumn).data().toString(),
-                     DayText(Planted[std::size_t(i)].Day));
-            QCOMPARE(list->index(i, TStepListModel::ChangeColumn).data().toString(),
-                     TStepListModel::SignedText(2, step.Change));
-            QCOMPARE(list->index(i, TStepListModel::BurstsColumn).data().toString(),
-                     TStepListModel::SignedText(1, step.Bursts));
         }
         QCOMPARE(markers[0].Label.right(7), QStringLiteral(" bursts"));
         QVERIFY(markers[0].Label.startsWith(u'+'));
         QVERIFY(markers[1].Label.startsWith(u'-'));
+
+        // +3.5 on day 300 repaired on day 420; +2.0 on day 700 still running, since the -1.2 on
+        // day 1100 is too small to repair it and repairs one from before the data.
+        QAbstractItemModel* log = burstLog()->model();
+        QCOMPARE(log->columnCount(), int(TBurstLogModel::ColumnCount));
+        QCOMPARE(log->rowCount(), int(analysis.Log.size()));
+        const QStringList expected[] = {
+            {DayText(300), DayText(420), TStepListModel::SignedText(2, steps[0].Change),
+             TStepListModel::SignedText(1, steps[0].Bursts), QStringLiteral("120"),
+             QStringLiteral("burst")},
+            {DayText(700), QStringLiteral("running"),
+             TStepListModel::SignedText(2, steps[2].Change),
+             TStepListModel::SignedText(1, steps[2].Bursts), QStringLiteral("800"),
+             QStringLiteral("burst")},
+            {QString(), DayText(1100), TStepListModel::SignedText(2, steps[3].Change),
+             TStepListModel::SignedText(1, steps[3].Bursts), QStringLiteral("1100"),
+             QStringLiteral("repair")}};
+        QCOMPARE(log->rowCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            QStringList texts;
+            for (int column = 0; column < log->columnCount(); ++column)
+                texts << log->index(row, column).data().toString();
+            QCOMPARE(texts, expected[row]);
+        }
         QVERIFY(chart()->ShowsWholePeriod());
         QVERIFY(frmTrend()
                     ->findChild<QLabel*>(QStringLiteral("SummaryLabel"))
@@ -152,19 +176,93 @@ private slots:
                     .startsWith(QStringLiteral("1500 dated records from 01/01/2015 to ")));
     }
 
-    void pickingAStepCentresTheChart()
+    // A burst picked in the log is shaded on the chart from its start to its repair, in view.
+    void pickingABurstShadesItOnTheChart()
     {
         showTrend(1500);
-        QTest::mouseClick(stepList()->viewport(), Qt::LeftButton, {},
-                          stepList()->visualRect(stepList()->model()->index(2, 0)).center());
-        QCOMPARE(middle(), xOfDay(Planted[2].Day));
-        QCOMPARE(length(), 90 * MSecsPerDay);
-        QCOMPARE(chart()->Plot().ShownMarkers().size(), 1);
+        QVERIFY(chart()->Plot().HighlightRect().isEmpty());
+        QTest::mouseClick(burstLog()->viewport(), Qt::LeftButton, {},
+                          burstLog()->visualRect(burstLog()->model()->index(0, 0)).center());
+        QCOMPARE(middle(), (xOfDay(300) + xOfDay(421)) / 2);
+        QVERIFY(chart()->VisibleFrom() < xOfDay(300) && chart()->VisibleTo() > xOfDay(421));
+        QRectF shaded = chart()->Plot().HighlightRect();
+        const QRectF area = chart()->chart()->plotArea();
+        const auto xAt = [&](double x) {
+            return area.left() + (x - chart()->VisibleFrom()) /
+                                     (chart()->VisibleTo() - chart()->VisibleFrom()) * area.width();
+        };
+        QVERIFY(!shaded.isEmpty());
+        QVERIFY(std::fabs(shaded.left() - xAt(xOfDay(300))) < 1);
+        QVERIFY(std::fabs(shaded.right() - xAt(xOfDay(421))) < 1);
 
-        // The next step, by keyboard, keeps the length shown.
-        QTest::keyClick(stepList(), Qt::Key_Down);
-        QCOMPARE(middle(), xOfDay(Planted[3].Day));
-        QCOMPARE(length(), 90 * MSecsPerDay);
+        // The next entry, by keyboard: the running burst, shaded to the last night.
+        QTest::keyClick(burstLog(), Qt::Key_Down);
+        shaded = chart()->Plot().HighlightRect();
+        QVERIFY(std::fabs(shaded.left() - xAt(xOfDay(700))) < 1);
+        QVERIFY(std::fabs(shaded.right() - xAt(xOfDay(1500))) < 1);
+        QCOMPARE(chart()->VisibleTo(), chart()->WholeTo()); // not past the data's end
+    }
+
+    // The smallest change shown, in bursts: a change below it has no marker and no log entry,
+    // and the period shown stays.
+    void theMinimumBurstsControlFiltersTheChanges()
+    {
+        showTrend(1500);
+        QCOMPARE(minBursts()->value(), DefaultMinimumBursts);
+        chart()->ShowPeriod(xOfDay(200), xOfDay(1200));
+        const double from = chart()->VisibleFrom();
+        const std::vector<Step> all = frmTrend()->Steps();
+        minBursts()->setValue(2.0);
+        int large = 0;
+        for (const Step& step : all)
+            large += std::fabs(step.Bursts) >= 2.0;
+        QVERIFY(large > 0 && large < int(all.size()));
+        QCOMPARE(int(frmTrend()->Steps().size()), large);
+        QCOMPARE(chart()->Plot().ShownMarkers().size(), qsizetype(large));
+        for (const Step& step : frmTrend()->Steps())
+            QVERIFY(std::fabs(step.Bursts) >= 2.0);
+        QCOMPARE(chart()->VisibleFrom(), from);
+
+        // By keyboard, through its label's mnemonic.
+        QTest::keyClick(frmTrend(), Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), minBursts());
+        minBursts()->selectAll();
+        QTest::keyClicks(minBursts(), QStringLiteral("0.5"));
+        QTest::keyClick(minBursts(), Qt::Key_Return);
+        QCOMPARE(frmTrend()->Steps().size(), all.size());
+    }
+
+    // However many steps crowd the period, no two labels drawn overlap; those without room show
+    // on hover over their markers.
+    void labelsNeverOverlap()
+    {
+        std::vector<PlantedStep> crowded;
+        for (int day = 100; day < 1400; day += 30)
+            crowded.push_back({day, (day / 30) % 2 == 0 ? 3.0 : -3.0});
+        showTrend(1500, crowded);
+        QVERIFY(chart()->Plot().ShownMarkers().size() > 30);
+        const QList<QRectF> drawn = chart()->Plot().DrawnLabels();
+        QVERIFY(chart()->Plot().HiddenLabels() > 0);
+        QCOMPARE(drawn.size() + chart()->Plot().HiddenLabels(),
+                 chart()->Plot().ShownMarkers().size());
+        for (int i = 0; i < drawn.size(); ++i) {
+            QVERIFY(chart()->chart()->plotArea().contains(drawn[i]));
+            for (int j = i + 1; j < drawn.size(); ++j)
+                QVERIFY2(!drawn[i].intersects(drawn[j]), qPrintable(QString::number(i)));
+        }
+        // Zoomed in, every label has room.
+        chart()->ShowPeriod(xOfDay(400), xOfDay(600));
+        QCOMPARE(chart()->Plot().HiddenLabels(), 0);
+    }
+
+    void theLogAndTheControlHaveAccessibleNames()
+    {
+        showTrend(400, {});
+        for (QWidget* widget : {static_cast<QWidget*>(burstLog()),
+                                static_cast<QWidget*>(minBursts()), static_cast<QWidget*>(chart())})
+            QVERIFY(!widget->accessibleName().isEmpty());
+        QTest::keyClick(frmTrend(), Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), burstLog());
     }
 
     void wheelDragAndBandZoomThePeriod()
@@ -248,23 +346,23 @@ private slots:
     void refreshesWhenTheZoneChanges()
     {
         showTrend(600, {});
-        QCOMPARE(stepList()->model()->rowCount(), 0);
+        QCOMPARE(burstLog()->model()->rowCount(), 0);
         chart()->ShowPeriod(xOfDay(100), xOfDay(200));
         for (int i = 400; i < 600; ++i)
             ZoneAt(i)->MeasuredMinNF += 4;
         AnnounceZone();
-        QCOMPARE(stepList()->model()->rowCount(), 1);
-        QCOMPARE(stepList()->model()->index(0, 0).data().toString(), DayText(400));
+        QCOMPARE(burstLog()->model()->rowCount(), 1);
+        QCOMPARE(burstLog()->model()->index(0, 0).data().toString(), DayText(400));
         QCOMPARE(middle(), (xOfDay(100) + xOfDay(200)) / 2); // the period shown stays
 
         // A refresh that changes nothing keeps the step picked.
-        stepList()->selectRow(0);
+        burstLog()->selectRow(0);
         AnnounceZone();
-        QCOMPARE(stepList()->currentIndex().row(), 0);
+        QCOMPARE(burstLog()->currentIndex().row(), 0);
 
         // A new zone replaces the trend.
         frmMain()->findChild<QAction*>(QStringLiteral("actNew"))->trigger();
-        QCOMPARE(stepList()->model()->rowCount(), 0);
+        QCOMPARE(burstLog()->model()->rowCount(), 0);
         for (QLineSeries* line : chart()->Plot().Lines())
             QVERIFY(line->points().isEmpty());
         QCOMPARE(frmTrend()->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
@@ -314,6 +412,18 @@ private slots:
         const QRegularExpressionMatch match = size.match(text);
         QVERIFY2(match.hasMatch(), qPrintable(text));
         QVERIFY(match.captured(1).toDouble() > match.captured(2).toDouble());
+
+        // The title gives the first and last dates of the data, not the axis' padding.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (package poppler-utils)");
+        QProcess words;
+        words.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(words.waitForFinished());
+        const QString pages = QString::fromUtf8(words.readAllStandardOutput());
+        // (pdftotext may read "fl" as one ligature.)
+        QVERIFY2(pages.contains(QStringLiteral("trend, %1 to %2\n").arg(DayText(0), DayText(1499))),
+                 qPrintable(pages.left(300)));
+        QVERIFY2(pages.contains(QStringLiteral("Kind")), qPrintable(pages));
     }
 };
 
