@@ -1,8 +1,8 @@
 // Feeds arbitrary zone data files to the night flow trend and its step detection. Whatever the
-// records hold, the series must be in date order, the steps inside it and in order (on short
-// records, each at least the minimum segment from its neighbours and the ends), each with
-// After - Before as its change, a burst count that is finite or has no real value, and never
-// smaller than the minimum size.
+// records hold, the series must be in date order and the steps inside it and in order, each
+// with After - Before as its change, a burst count that is finite or has no real value, and
+// never smaller than the minimum size. (No level has a least length: a change moves to its best
+// place when a weak neighbour is dropped, and a burst two nights after a repair is found.)
 
 #include "analysis/uStepDetection.h"
 #include "fuzz/fuzzsupport.h"
@@ -27,11 +27,6 @@ void checkSteps(const Zone& zone)
         if (step.Index <= previous || step.Index >= n || step.EndIndex < step.Index ||
             step.EndIndex >= n)
             FuzzFail("a step outside the series or out of order");
-        // Only the detection of short records holds every level to a minimum length; the
-        // seasonal one finds a burst two nights after a repair.
-        if (!analysis.Seasonal &&
-            (step.Index - previous < MinimumSegment || n - step.Index < MinimumSegment))
-            FuzzFail("a level shorter than the minimum segment");
         if (step.Change != step.After - step.Before || !std::isfinite(step.Change))
             FuzzFail("a change that is not After - Before");
         if (std::isinf(step.Bursts))
