@@ -4,9 +4,11 @@
 #include "cli/uBatchOutput.h"
 #include "cli/uBatchTrend.h"
 
+#include "analysis/uBurstVolume.h"
+
 namespace {
 
-const char* const header = "file,start,end,size_m3h,bursts,nights,kind\n";
+const char* const header = "file,start,end,size_m3h,bursts,nights,kind,volume_m3\n";
 
 // The night in the end column: a burst's repair (empty while it runs), a rising leak's or a
 // drop's end of growth, a repair's own night.
@@ -26,6 +28,8 @@ int endPoint(const BurstEntry& entry)
 std::string logLines(const ZoneTrend& trend)
 {
     const std::string fileField = trend.FileField();
+    const LeakageSeries leakage = BuildLeakageSeries(
+        trend.Contents, ZonePressureDays(trend.Workbook), trend.Workbook.settings);
     std::string out;
     for (const BurstEntry& entry : trend.Analysis.Log) {
         out += fileField;
@@ -42,6 +46,8 @@ std::string logLines(const ZoneTrend& trend)
         AppendCsvNumber(out, std::int64_t(entry.Nights));
         out += ',';
         out += BurstKindName(entry.Kind);
+        out += ',';
+        AppendCsvValue(out, BurstEntryVolume(entry, trend.Series, leakage));
         out += '\n';
     }
     return out;

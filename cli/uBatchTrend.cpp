@@ -31,7 +31,9 @@ bool ForEachZoneTrend(const QStringList& files, const DetectionOptions& options,
         ZoneTrend trend;
         trend.FileName = fileName;
         try {
-            trend.Contents = std::move(LoadZoneFile(fileName).zone);
+            LoadedWorkbook loaded = LoadZoneFile(fileName);
+            trend.Contents = std::move(loaded.zone);
+            trend.Workbook = std::move(loaded.data);
         } catch (const KorvaneError& error) {
             WriteError(fileName + QStringLiteral(": ") + error.message());
             allRead = false;

@@ -4,6 +4,7 @@
 
 #include "analysis/uStepDetection.h"
 #include "model/uGlobals.h"
+#include "workbook/uWorkbookData.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ struct ZoneTrend
 {
     QString FileName;
     Zone Contents;
+    WorkbookData Workbook; // what a Korvane zone keeps beside the zone; empty for a .zmd
     TrendSeries Series;
     TrendAnalysis Analysis;
 

@@ -1,5 +1,7 @@
 #include "tests/analysis/leakagetest.h"
 
+#include "analysis/uBurstVolume.h"
+#include "analysis/uStepDetection.h"
 #include "model/uValueText.h"
 
 #include <QTimeZone>
@@ -280,6 +282,50 @@ private slots:
         QVERIFY(near(BurstLostVolume(series, first.addDays(1), QDate(), 2), 2 * (21.5 + 21)));
         QVERIFY(near(BurstLostVolume(series, first.addDays(-2), first, 1), 21 + 21 + 22));
         QCOMPARE(BurstLostVolume(series, first.addDays(2), first, 1), 0.0);
+    }
+
+    // Each line of the burst log over nights of 24 hours: a burst to the night before its
+    // repair, a rising leak at half its size while it grows, a repair from the first night, a
+    // drop without a volume.
+    void burstLogVolumes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("grown");
+        QTest::addColumn<int>("repair");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("burst, repaired on night 5")
+            << int(BurstKind::Burst) << 1 << 1 << 5 << 2.0 * 24 * 4;
+        QTest::newRow("burst, running") << int(BurstKind::Burst) << 7 << 7 << -1 << 2.0 * 24 * 3;
+        QTest::newRow("rising over 2 nights, repaired on night 6")
+            << int(BurstKind::Rising) << 1 << 3 << 6 << 1.0 * 24 * 2 + 2.0 * 24 * 3;
+        QTest::newRow("repair on night 4")
+            << int(BurstKind::Repair) << -1 << -1 << 4 << 2.0 * 24 * 4;
+        QTest::newRow("drop") << int(BurstKind::Drop) << 2 << 4 << -1 << NoFigure;
+    }
+    void burstLogVolumes()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, start);
+        QFETCH(int, grown);
+        QFETCH(int, repair);
+        QFETCH(double, expected);
+        const QDate first(2024, 1, 1);
+        TrendSeries trend;
+        for (int night = 0; night < 10; ++night)
+            trend.Points.push_back({night, first.addDays(night)});
+        LeakageSeries leakage; // no days: every night at the setting's 24 hours
+        BurstEntry entry;
+        entry.Kind = BurstKind(kind);
+        entry.StartPoint = start;
+        entry.GrowthEnd = grown;
+        entry.RepairPoint = repair;
+        entry.Size = kind == int(BurstKind::Burst) || kind == int(BurstKind::Rising) ? 2 : -2;
+        const double volume = BurstEntryVolume(entry, trend, leakage);
+        if (std::isnan(expected))
+            QVERIFY(std::isnan(volume));
+        else
+            QCOMPARE(volume, expected);
     }
 };
 

@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.error, QString());
         QCOMPARE(outcome.lines.size(), 4);
-        QCOMPARE(outcome.lines[0], QStringLiteral("file,start,end,size_m3h,bursts,nights,kind"));
+        QCOMPARE(outcome.lines[0],
+                 QStringLiteral("file,start,end,size_m3h,bursts,nights,kind,volume_m3"));
         QCOMPARE(plainFields(outcome.lines[1]),
                  QStringList({repaired, DayText(100), DayText(200), "100", "burst"}).join(u','));
         QCOMPARE(plainFields(outcome.lines[2]),
@@ -62,6 +63,12 @@ private slots:
         QVERIFY2(std::fabs(size[3].toDouble() - 4.5) < 0.3, qPrintable(outcome.lines[1]));
         QVERIFY2(size[4].toDouble() > 2, qPrintable(outcome.lines[1]));
         QVERIFY2(outcome.lines[3].split(u',')[3].toDouble() < -4, qPrintable(outcome.lines[3]));
+        // A zone data file keeps no pressures: each night counts at the 24 hours of the setting.
+        for (int line = 1; line <= 3; ++line) {
+            const QStringList fields = outcome.lines[line].split(u',');
+            QCOMPARE(fields[7],
+                     ShortestText(std::fabs(fields[3].toDouble()) * (24.0 * fields[5].toInt())));
+        }
     }
 
     void theMinimumSizeLeavesSmallerChangesOut_data()
