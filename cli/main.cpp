@@ -66,6 +66,11 @@ struct Options
     QCommandLineOption timeZone{QStringLiteral("time-zone"), QString(), QStringLiteral("NAME")};
     QCommandLineOption unit{QStringLiteral("unit"), QString(), QStringLiteral("COL=U")};
     QCommandLineOption dryRun{QStringLiteral("dry-run")};
+    QCommandLineOption replace{QStringLiteral("replace")};
+    QCommandLineOption mainsLength{QStringLiteral("mains-length"), QString(), QStringLiteral("KM")};
+    QCommandLineOption connections{QStringLiteral("connections"), QString(), QStringLiteral("N")};
+    QCommandLineOption properties{QStringLiteral("properties"), QString(), QStringLiteral("N")};
+    QCommandLineOption population{QStringLiteral("population"), QString(), QStringLiteral("N")};
     QCommandLineOption ranking{QStringLiteral("ranking")};
     QCommandLineOption by{QStringLiteral("by"), QString(), QStringLiteral("PERIOD")};
     QCommandLineOption ndf{QStringLiteral("ndf"), QString(), QStringLiteral("HOURS")};
@@ -79,8 +84,9 @@ struct Options
 
     std::vector<const QCommandLineOption*> importOnly() const
     {
-        return {&inlet, &outlet,     &pressure, &flowUnit, &pressureUnit, &night, &average,
-                &aznp,  &monthFirst, &dayFirst, &timeZone, &unit,         &dryRun};
+        return {&inlet,   &outlet,  &pressure,    &flowUnit,    &pressureUnit, &night,
+                &average, &aznp,    &monthFirst,  &dayFirst,    &timeZone,     &unit,
+                &dryRun,  &replace, &mainsLength, &connections, &properties,   &population};
     }
     std::vector<const QCommandLineOption*> leakageOnly() const
     {
@@ -336,6 +342,31 @@ std::optional<int> readUnitOverrides(const QCommandLineParser& parser, const Opt
     return std::nullopt;
 }
 
+// The zone facts that --mains-length, --connections, --properties and --population set.
+std::optional<int> readRecordFacts(const QCommandLineParser& parser, const Options& options,
+                                   NightRecordFacts& facts)
+{
+    if (parser.isSet(options.mainsLength)) {
+        const auto value = readAmount(parser, options.mainsLength, true);
+        if (!value)
+            return usageError(QStringLiteral("--mains-length needs a length in km, 0 or more."));
+        facts.mainsLength = *value;
+    }
+    for (const auto& [option, field] : {std::pair(&options.connections, &facts.connections),
+                                        std::pair(&options.properties, &facts.properties),
+                                        std::pair(&options.population, &facts.population)}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        const int value = parser.value(*option).trimmed().toInt(&ok);
+        if (!ok || value < 0)
+            return usageError(QStringLiteral("--%1 needs a whole number, 0 or more.")
+                                  .arg(option->names().constFirst()));
+        *field = value;
+    }
+    return std::nullopt;
+}
+
 int importNights(const QCommandLineParser& parser, const Options& options, QStringList files)
 {
     if (const auto refused =
@@ -391,6 +422,9 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
         return *failed;
     if (const auto failed = readNightOptions(parser, options, run.options))
         return *failed;
+    if (const auto failed = readRecordFacts(parser, options, run.facts))
+        return *failed;
+    run.replace = parser.isSet(options.replace);
     run.dryRun = parser.isSet(options.dryRun);
     return RunImport(run);
 }
@@ -480,13 +514,14 @@ int dispatch(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const Options options;
     parser.addOptions(
-        {options.jobs,         options.record,      options.seed,     options.ranges,
-         options.inlet,        options.outlet,      options.pressure, options.flowUnit,
-         options.pressureUnit, options.night,       options.average,  options.aznp,
-         options.monthFirst,   options.dryRun,      options.ranking,  options.by,
-         options.ndf,          options.privatePipe, options.unitCost, options.currency,
-         options.minBursts,    options.last,        options.dayFirst, options.timeZone,
-         options.unit,         options.help});
+        {options.jobs,         options.record,      options.seed,        options.ranges,
+         options.inlet,        options.outlet,      options.pressure,    options.flowUnit,
+         options.pressureUnit, options.night,       options.average,     options.aznp,
+         options.monthFirst,   options.dryRun,      options.ranking,     options.by,
+         options.ndf,          options.privatePipe, options.unitCost,    options.currency,
+         options.minBursts,    options.last,        options.dayFirst,    options.timeZone,
+         options.unit,         options.replace,     options.mainsLength, options.connections,
+         options.properties,   options.population,  options.help});
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(options.help)) {

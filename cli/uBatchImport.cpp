@@ -27,6 +27,8 @@ const char* statusText(NightStatus status)
         return "excluded";
     case NightStatus::Exists:
         return "exists";
+    case NightStatus::Replaced:
+        return "replaced";
     }
     return "";
 }
@@ -104,18 +106,29 @@ void checkUnchanged(const QString& fileName, const FileFingerprint& read)
 
 // Saves the zone with the nights added, unless another program has changed its file since it
 // was read: writing the lines may have taken long.
-void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName,
-              const FileFingerprint& read)
+void saveZone(Zone zone, NightRecordPlan plan, const QString& fileName, const FileFingerprint& read)
 {
     checkUnchanged(fileName, read);
-    AppendNightRecords(zone, nights, RegionalDateSeparator());
+    ApplyNightRecordPlan(zone, std::move(plan));
     WriteZoneFile(zone, fileName);
 }
 
-QString nothingSaved(const QString& fileName)
+// Without a mains length the background losses are 0, and the whole night flow above the
+// night use counts as bursts.
+bool addsNoMainsLength(const NightRecordPlan& plan)
 {
-    return QStringLiteral("nothing was saved: the nights marked ok are not in \"%1\"")
-        .arg(QDir::toNativeSeparators(fileName));
+    const auto none = [](const ZoneRec& record) { return record.MainsLength == 0; };
+    return std::any_of(plan.appended.begin(), plan.appended.end(),
+                       [&](const auto& record) { return none(*record); }) ||
+           std::any_of(plan.replacing.begin(), plan.replacing.end(),
+                       [&](const auto& replaced) { return none(*replaced.second); });
+}
+
+QString nothingSaved(const QString& fileName, bool replace)
+{
+    return QStringLiteral("nothing was saved: the nights marked %1 are not in \"%2\"")
+        .arg(replace ? QStringLiteral("ok or replaced") : QStringLiteral("ok"),
+             QDir::toNativeSeparators(fileName));
 }
 
 } // namespace
@@ -139,16 +152,19 @@ int RunImport(const ImportArguments& arguments)
         request.options = arguments.options;
         request.lastRecordDate = LastRecordDate(zone);
         LoggerImport imported = ReadLoggerNights(request);
-        MarkExistingNights(zone, imported.nights);
-
-        const bool anyNew =
-            std::any_of(imported.nights.begin(), imported.nights.end(),
-                        [](const NightResult& night) { return night.status == NightStatus::Ok; });
-        const bool save = !arguments.dryRun && (anyNew || !read.exists);
+        MarkExistingNights(zone, imported.nights,
+                           arguments.replace ? ExistingNights::Replace : ExistingNights::Keep);
+        NightRecordPlan plan =
+            PlanNightRecords(zone, imported.nights, RegionalDateSeparator(), arguments.facts);
+        const bool save = !arguments.dryRun && (!plan.Empty() || !read.exists);
 
         if (!choosesPressure(arguments.channels) && !arguments.options.defaultAznp)
             imported.warnings << QStringLiteral("no --pressure column and no --aznp: no night "
                                                 "has an AZNP");
+        if (addsNoMainsLength(plan))
+            imported.warnings << QStringLiteral(
+                "the new records have a mains length of 0: their background losses are 0 and "
+                "their burst counts too high (give --mains-length KM)");
         for (const QString& warning : imported.warnings)
             WriteError(QStringLiteral("warning: ") + warning);
         if (save)
@@ -156,15 +172,15 @@ int RunImport(const ImportArguments& arguments)
         if (!writeNights(imported.nights)) {
             ReportOutputFailure();
             if (save)
-                WriteError(nothingSaved(arguments.zoneFile));
+                WriteError(nothingSaved(arguments.zoneFile, arguments.replace));
             return 1;
         }
         if (save) {
             try {
-                saveZone(std::move(zone), imported.nights, arguments.zoneFile, read);
+                saveZone(std::move(zone), std::move(plan), arguments.zoneFile, read);
             } catch (const KorvaneError& error) {
                 WriteError(error.message());
-                WriteError(nothingSaved(arguments.zoneFile));
+                WriteError(nothingSaved(arguments.zoneFile, arguments.replace));
                 return 1;
             }
         }

@@ -220,6 +220,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!std::isfinite(record->AZNP) || !std::isfinite(record->MeasuredMinNF))
             FuzzFail("a record with a figure that is not finite");
     }
+    // The same nights again, replacing: every record came from the import, so each ok night
+    // replaces its own record in place (or, where its date does not read back, is added again).
+    std::vector<NightResult> again = import.nights;
+    MarkExistingNights(zone, again, ExistingNights::Replace);
+    NightRecordPlan plan = PlanNightRecords(zone, again, QStringLiteral("/"));
+    const int appendedAgain = int(plan.appended.size());
+    if (!plan.removed.empty() || int(plan.replacing.size()) + appendedAgain != added)
+        fail("nights imported again do not replace their own records");
+    ApplyNightRecordPlan(zone, std::move(plan));
+    if (zone.RecordCount() != added + appendedAgain)
+        fail("replacing changed the number of records");
     if (read)
         checkKeptReadings(request, std::move(kept), import);
 

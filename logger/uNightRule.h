@@ -26,7 +26,9 @@
 // AZNP is the mean of the pressure readings inside the window's time, at the pressure
 // channel's own interval.
 
-enum class NightStatus { Ok, Excluded, Exists };
+// Replaced: an Ok night whose date the zone holds only in records that came from an import,
+// which it takes the place of when the import replaces nights.
+enum class NightStatus { Ok, Excluded, Exists, Replaced };
 
 struct NightResult
 {

@@ -5,11 +5,12 @@
 #include "ui/fmDate.h"
 #include "ui/fmHelp.h"
 #include "ui/uGuard.h"
+#include "ui/uImportBursts.h"
 #include "ui/uLoggerColumnModel.h"
 #include "ui/uLoggerNightModel.h"
 #include "ui/uLoggerWorker.h"
 #include "ui/uPrompts.h"
-#include "ui/uUndoCommands.h"
+#include "ui/uRecordSteps.h"
 #include "ui/uZoneHistory.h"
 
 #include <QCheckBox>
@@ -338,21 +339,36 @@ void TfrmLoggerImport::previewDone(LoggerImport read, std::exception_ptr failure
         }
     }
     m_state = PreviewState::Current;
+    m_readWarnings = read.warnings;
     showNights();
-    QString text = QStringLiteral("Check the roles and the nights, then press Import.");
-    if (!read.warnings.isEmpty())
-        text = QStringLiteral("Warning: ") + read.warnings.join(QStringLiteral("; "));
-    showMessage(text);
+    showPreviewMessage();
     updateButtons();
     schedule();
+}
+
+// What the preview asks of the engineer, or its warnings.
+void TfrmLoggerImport::showPreviewMessage()
+{
+    const int all = m_nights->rowCount();
+    QString text = all > 0 && m_nights->Count(NightStatus::Exists) == all
+                       ? QStringLiteral("Every night is already in the zone.")
+                       : QStringLiteral("Check the roles and the nights, then press Import.");
+    if (!m_readWarnings.isEmpty())
+        text = QStringLiteral("Warning: ") + m_readWarnings.join(QStringLiteral("; "));
+    showMessage(text);
+}
+
+std::vector<NightResult> TfrmLoggerImport::markedNights() const
+{
+    std::vector<NightResult> nights = m_readNights;
+    MarkExistingNights(m_history.Document().TheZone(), nights, existingNights());
+    return nights;
 }
 
 // The nights as read, marked against the zone as it is now.
 void TfrmLoggerImport::showNights()
 {
-    std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(m_history.Document().TheZone(), nights);
-    m_nights->SetNights(std::move(nights), TDateFm::DateSeparator());
+    m_nights->SetNights(markedNights(), TDateFm::DateSeparator());
     showSummary();
     updateButtons();
 }
@@ -364,11 +380,14 @@ void TfrmLoggerImport::showSummary()
         SummaryLabel->clear();
         return;
     }
-    SummaryLabel->setText(QStringLiteral("%1: %2 to import, %3 excluded, %4 already in the zone")
-                              .arg(nightsText(all))
-                              .arg(m_nights->Count(NightStatus::Ok))
-                              .arg(m_nights->Count(NightStatus::Excluded))
-                              .arg(m_nights->Count(NightStatus::Exists)));
+    QString text = QStringLiteral("%1: %2 to import, %3 excluded, %4 already in the zone")
+                       .arg(nightsText(all))
+                       .arg(m_nights->Count(NightStatus::Ok))
+                       .arg(m_nights->Count(NightStatus::Excluded))
+                       .arg(m_nights->Count(NightStatus::Exists));
+    if (const int replacing = m_nights->Count(NightStatus::Replaced))
+        text += QStringLiteral(", %1 to replace").arg(replacing);
+    SummaryLabel->setText(text);
 }
 
 void TfrmLoggerImport::showMessage(const QString& text)
@@ -385,40 +404,60 @@ void TfrmLoggerImport::updateButtons()
     ReadProgress->setEnabled(busy);
     if (!busy)
         ReadProgress->setValue(m_state == PreviewState::Current ? 100 : 0);
-    ImportBtn->setEnabled(PreviewCurrent() && m_nights->Count(NightStatus::Ok) > 0);
+    ImportBtn->setEnabled(PreviewCurrent() && m_nights->Count(NightStatus::Ok) +
+                                                      m_nights->Count(NightStatus::Replaced) >
+                                                  0);
 }
 
+// One step: the new records appended, the replaced ones swapped in place, and a new zone's
+// blank record taken out.
 void TfrmLoggerImport::ImportBtnClick()
 {
     if (!ImportBtn->isEnabled())
         return;
     TZoneDocument& document = m_history.Document();
-    std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(document.TheZone(), nights);
-    std::vector<std::unique_ptr<ZoneRec>> records =
-        MakeNightRecords(document.TheZone(), nights, TDateFm::DateSeparator());
-    const int added = int(records.size());
-    m_history.Do(new AppendRecordsStep(document, QStringLiteral("Import ") + nightsText(added),
-                                       std::move(records)));
+    const std::vector<NightResult> nights = markedNights();
+    NightRecordPlan plan =
+        PlanNightRecords(document.TheZone(), nights, TDateFm::DateSeparator(), facts());
+    if (blankRecordToReplace())
+        plan.removed.insert(plan.removed.begin(), 0);
+    const int added = int(plan.appended.size());
+    const int replaced = int(plan.replacing.size());
+    m_history.Do(new ImportNightsStep(
+        document, QStringLiteral("Import ") + nightsText(added + replaced), std::move(plan)));
     m_columns->SaveMapping(*settings());
+    m_factsEdited = false;
+    fillFacts();
     showNights();
     int excluded = 0;
     int existing = 0;
+    std::vector<QDate> brought;
     for (const NightResult& night : nights) {
         excluded += night.status == NightStatus::Excluded ? 1 : 0;
         existing += night.status == NightStatus::Exists ? 1 : 0;
+        if (night.status == NightStatus::Ok || night.status == NightStatus::Replaced)
+            brought.push_back(night.date);
     }
-    showMessage(QStringLiteral("%1 added to the zone; %2 excluded, %3 already in the zone.")
-                    .arg(recordsText(added), nightsText(excluded), nightsText(existing)));
+    QString text = recordsText(added) + QStringLiteral(" added to the zone");
+    if (replaced > 0)
+        text += QStringLiteral(", %1 replaced").arg(replaced);
+    text += QStringLiteral("; %1 excluded, %2 already in the zone.")
+                .arg(nightsText(excluded), nightsText(existing));
+    const QString bursts = BurstsBeganText(document.TheZone(), brought, TDateFm::DateSeparator());
+    if (!bursts.isEmpty())
+        text += u' ' + bursts;
+    showMessage(text);
 }
 
 // The preview keeps its place unless a night's status has changed.
 void TfrmLoggerImport::ZoneChanged()
 {
-    if (!isVisible() || m_state != PreviewState::Current)
+    if (!isVisible())
         return;
-    std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(m_history.Document().TheZone(), nights);
+    fillFacts();
+    if (m_state != PreviewState::Current)
+        return;
+    const std::vector<NightResult> nights = markedNights();
     const std::vector<NightResult>& shown = m_nights->Nights();
     const bool same =
         std::equal(nights.begin(), nights.end(), shown.begin(), shown.end(),
@@ -445,6 +484,7 @@ bool TfrmLoggerImport::event(QEvent* event)
 void TfrmLoggerImport::showEvent(QShowEvent* event)
 {
     TWindowBase::showEvent(event);
+    fillFacts();
     if (m_state == PreviewState::Current)
         showNights();
     else if (!m_layouts.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/uLoggerImport.h"
+#include "logger/uNightRecords.h"
 #include "ui/uWindowBase.h"
 
 #include <vector>
@@ -16,6 +17,7 @@ class QSpinBox;
 class QTableView;
 class QTimeEdit;
 class TLoggerColumnModel;
+class TLoggerNightFilter;
 class TLoggerNightModel;
 class TLoggerWorker;
 class TZoneHistory;
@@ -47,6 +49,8 @@ public:
     // What tests and the benchmark look at.
     TLoggerColumnModel* ColumnModel() const { return m_columns; }
     TLoggerNightModel* NightModel() const { return m_nights; }
+    // The nights list as shown: sorted and filtered.
+    TLoggerNightFilter* NightView() const { return m_nightView; }
     QStringList Files() const;
     // A read is running.
     bool Busy() const;
@@ -66,6 +70,7 @@ private:
 
     QWidget* buildFilesPanel();
     QWidget* buildOptionsPanel();
+    QWidget* buildFactsPanel();
     QWidget* buildNightsPanel();
     QWidget* buildButtonPanel();
     void setTabOrder();
@@ -82,6 +87,13 @@ private:
     void startPreview();
     void previewDone(LoggerImport read, std::exception_ptr failure);
     void showNights();
+    void showPreviewMessage();
+    void fillFacts();
+    NightRecordFacts facts() const;
+    ExistingNights existingNights() const;
+    bool blankRecordToReplace() const;
+    // Nights as read, marked against the zone as it is now.
+    std::vector<NightResult> markedNights() const;
     void showSummary();
     void showMessage(const QString& text);
     void updateButtons();
@@ -97,6 +109,12 @@ private:
     QDoubleSpinBox* AznpEdit = nullptr;
     QComboBox* DateOrderBox = nullptr;
     QComboBox* TimeZoneBox = nullptr;
+    QDoubleSpinBox* MainsLengthEdit = nullptr;
+    QSpinBox* ConnectionsEdit = nullptr;
+    QSpinBox* PropertiesEdit = nullptr;
+    QSpinBox* PopulationEdit = nullptr;
+    QCheckBox* ReplaceCheck = nullptr;
+    QComboBox* ShowBox = nullptr;
     QLabel* SummaryLabel = nullptr;
     QTableView* NightTable = nullptr;
     QProgressBar* ReadProgress = nullptr;
@@ -108,6 +126,7 @@ private:
 
     TLoggerColumnModel* m_columns = nullptr;
     TLoggerNightModel* m_nights = nullptr;
+    TLoggerNightFilter* m_nightView = nullptr;
     TLoggerWorker* m_worker = nullptr;
 
     std::vector<LoggerFileLayout> m_layouts; // of the files listed, in order
@@ -118,6 +137,9 @@ private:
     Job m_job = Job::None;
     PreviewState m_state = PreviewState::None;
     std::vector<NightResult> m_readNights; // as read, before the zone's dates are marked
+    QStringList m_readWarnings;            // of the last preview
+    bool m_factsEdited = false;            // typed since they were filled from the zone
+    bool m_fillingFacts = false;
     QString m_lastFolder;
     TZoneHistory& m_history;
 };

@@ -3,6 +3,7 @@
 #include "model/uZoneDocument.h"
 #include "ui/uGuard.h"
 #include "ui/uLoggerColumnModel.h"
+#include "ui/uLoggerNightFilter.h"
 #include "ui/uLoggerNightModel.h"
 #include "ui/uLoggerWorker.h"
 #include "ui/uZoneHistory.h"
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr int ClientWidth = 1180;
-constexpr int ClientHeight = 660;
+constexpr int ClientHeight = 740;
 
 QTableView* makeTable(QWidget* parent, const char* name, const QString& spokenName,
                       QAbstractItemModel* model)
@@ -65,6 +66,8 @@ TfrmLoggerImport::TfrmLoggerImport(TZoneHistory& history, QWidget* parent)
 
     m_columns = new TLoggerColumnModel(this);
     m_nights = new TLoggerNightModel(this);
+    m_nightView = new TLoggerNightFilter(this);
+    m_nightView->setSourceModel(m_nights);
     m_worker = new TLoggerWorker(this);
 
     auto* left = new QWidget(this);
@@ -90,6 +93,7 @@ TfrmLoggerImport::TfrmLoggerImport(TZoneHistory& history, QWidget* parent)
     leftLayout->addWidget(buddyLabel(QStringLiteral("C&olumns"), ColumnTable, left));
     leftLayout->addWidget(ColumnTable, 1);
     leftLayout->addWidget(buildOptionsPanel());
+    leftLayout->addWidget(buildFactsPanel());
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(left);
@@ -231,7 +235,9 @@ QWidget* TfrmLoggerImport::buildNightsPanel()
     SummaryLabel = new QLabel(panel);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
     NightTable =
-        makeTable(panel, "NightTable", QStringLiteral("Nights found in the files"), m_nights);
+        makeTable(panel, "NightTable", QStringLiteral("Nights found in the files"), m_nightView);
+    NightTable->setSortingEnabled(true);
+    NightTable->sortByColumn(TLoggerNightModel::DateColumn, Qt::AscendingOrder);
     NightTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     NightTable->setSelectionMode(QAbstractItemView::SingleSelection);
     NightTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -244,12 +250,25 @@ QWidget* TfrmLoggerImport::buildNightsPanel()
     ReadAgainBtn->setToolTip(QStringLiteral("Read the files again, as they are now on disk"));
     CancelBtn = new QPushButton(QStringLiteral("Canc&el"), panel);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    ShowBox = new QComboBox(panel);
+    ShowBox->setObjectName(QStringLiteral("ShowBox"));
+    ShowBox->setAccessibleName(QStringLiteral("Show nights"));
+    using Show = TLoggerNightFilter::Show;
+    for (const Show shown : {Show::All, Show::ToImport, Show::Excluded, Show::InZone})
+        ShowBox->addItem(TLoggerNightFilter::ShowText(shown), int(shown));
+    connect(ShowBox, &QComboBox::currentIndexChanged, this, [this] {
+        m_nightView->SetShown(TLoggerNightFilter::Show(ShowBox->currentData().toInt()));
+    });
     connect(ReadAgainBtn, &QPushButton::clicked, this, &TfrmLoggerImport::ReadAgainBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmLoggerImport::CancelBtnClick);
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(buddyLabel(QStringLiteral("&Nights"), NightTable, panel));
     heading->addWidget(SummaryLabel, 1);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(buddyLabel(QStringLiteral("Sho&w"), ShowBox, panel));
+    filterRow->addWidget(ShowBox);
+    filterRow->addStretch();
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(ReadProgress, 1);
     progressRow->addWidget(ReadAgainBtn);
@@ -257,6 +276,7 @@ QWidget* TfrmLoggerImport::buildNightsPanel()
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(heading);
+    layout->addLayout(filterRow);
     layout->addWidget(NightTable, 1);
     layout->addLayout(progressRow);
     return panel;
@@ -285,13 +305,16 @@ QWidget* TfrmLoggerImport::buildButtonPanel()
     return panel;
 }
 
-// In reading order: the files, their columns, the options, the nights, then the buttons.
+// In reading order: the files, their columns, the options, the facts, the nights, then the
+// buttons.
 void TfrmLoggerImport::setTabOrder()
 {
-    const QList<QWidget*> order{FileList,      AddFilesBtn,  RemoveFileBtn, ColumnTable,
-                                NightFromEdit, NightToEdit,  AverageEdit,   AznpCheck,
-                                AznpEdit,      DateOrderBox, TimeZoneBox,   NightTable,
-                                ReadAgainBtn,  CancelBtn,    ImportBtn,     CloseBtn};
+    const QList<QWidget*> order{FileList,        AddFilesBtn,    RemoveFileBtn,  ColumnTable,
+                                NightFromEdit,   NightToEdit,    AverageEdit,    AznpCheck,
+                                AznpEdit,        DateOrderBox,   TimeZoneBox,    MainsLengthEdit,
+                                ConnectionsEdit, PropertiesEdit, PopulationEdit, ReplaceCheck,
+                                ShowBox,         NightTable,     ReadAgainBtn,   CancelBtn,
+                                ImportBtn,       CloseBtn};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -8,6 +8,7 @@
 #include "ui/fmZoneVariables.h"
 #include "ui/uMainGrid.h"
 #include "ui/uMainGridModel.h"
+#include "ui/uRecordSteps.h"
 #include "ui/uUndoCommands.h"
 #include "ui/uWindowBase.h"
 #include "ui/uZoneHistory.h"
@@ -105,11 +106,23 @@ void TfrmMain::MainGridRightClick(int row, int column)
         ShowForm(frmZoneVariables());
 }
 
-// Removes the current row's record, never the last one, without asking.
+// Removes the selected rows' records (the current row's when none is selected) without asking,
+// as one step. The zone always keeps a record: with every row selected, the first stays.
 void TfrmMain::MainGridDeleteKey()
 {
-    const int row = m_grid->CurrentRow();
-    if (m_document->RecordCount() < 2 || row < 0)
+    const int current = m_grid->CurrentRow();
+    if (m_document->RecordCount() < 2 || current < 0)
         return;
-    m_history->Do(new DeleteRecordStep(*m_document, row));
+    std::vector<int> rows;
+    for (const QModelIndex& selected : m_grid->selectionModel()->selectedRows())
+        rows.push_back(selected.row());
+    if (rows.empty())
+        rows.push_back(current);
+    std::sort(rows.begin(), rows.end());
+    if (int(rows.size()) >= m_document->RecordCount())
+        rows.erase(rows.begin());
+    if (rows.size() == 1)
+        m_history->Do(new DeleteRecordStep(*m_document, rows.front()));
+    else
+        m_history->Do(new DeleteRecordsStep(*m_document, std::move(rows)));
 }

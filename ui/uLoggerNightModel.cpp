@@ -40,6 +40,8 @@ QString TLoggerNightModel::StatusText(NightStatus status)
         return QStringLiteral("excluded");
     case NightStatus::Exists:
         return QStringLiteral("exists");
+    case NightStatus::Replaced:
+        return QStringLiteral("replaced");
     }
     return {};
 }
@@ -81,6 +83,25 @@ QString TLoggerNightModel::cellText(const NightResult& night, int column) const
     }
 }
 
+QVariant TLoggerNightModel::sortKey(const NightResult& night, int column) const
+{
+    const auto figure = [](const std::optional<double>& value) {
+        return value ? QVariant(*value) : QVariant();
+    };
+    switch (column) {
+    case DateColumn:
+        return night.date.toJulianDay();
+    case MnfColumn:
+        return figure(night.mnf);
+    case AznpColumn:
+        return figure(night.aznp);
+    case CompletenessColumn:
+        return figure(night.completeness);
+    default:
+        return cellText(night, column);
+    }
+}
+
 QVariant TLoggerNightModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
@@ -89,12 +110,14 @@ QVariant TLoggerNightModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return cellText(night, index.column());
+    case SortRole:
+        return sortKey(night, index.column());
     case Qt::ToolTipRole:
         if (index.column() == ReasonColumn && !night.reason.isEmpty())
             return night.reason;
         return {};
     case Qt::ForegroundRole:
-        if (night.status != NightStatus::Ok)
+        if (night.status != NightStatus::Ok && night.status != NightStatus::Replaced)
             return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::TextAlignmentRole:

@@ -7,7 +7,8 @@
 
 // The logger import window's preview: one row per night found in the data, in date order,
 // with its status, MNF, AZNP, window, completeness and the reason for an exclusion. Nights
-// that are not imported (excluded, or already in the zone) are greyed.
+// that are not imported (excluded, or already in the zone) are greyed; a night that replaces
+// an imported record is imported.
 class TLoggerNightModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
         ReasonColumn
     };
     static constexpr int ColumnCount = 7;
+    // What a column sorts by: the date, the figures as numbers, the texts as shown.
+    static constexpr int SortRole = Qt::UserRole;
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -41,6 +44,7 @@ public:
 
 private:
     QString cellText(const NightResult& night, int column) const;
+    QVariant sortKey(const NightResult& night, int column) const;
 
     std::vector<NightResult> m_nights;
     QString m_dateFormat;

@@ -1,5 +1,6 @@
 #include "ui/uMainGridModel.h"
 
+#include "logger/uNightRecords.h"
 #include "model/uCalc.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
@@ -65,7 +66,8 @@ void TMainGridModel::CopyRows(const Zone& zone)
                      record.ExpectNF,
                      record.ExcessNF,
                      record.ESPB,
-                     record.Gaps};
+                     record.Gaps,
+                     CameFromImport(record)};
     }
 }
 
@@ -109,7 +111,8 @@ void TMainGridModel::Show(const Zone& zone)
         CopyRows(zone);
     }
     if (newCount > 0)
-        emit dataChanged(index(0, 0), index(newCount - 1, ColumnCount - 1), {Qt::DisplayRole});
+        emit dataChanged(index(0, 0), index(newCount - 1, ColumnCount - 1),
+                         {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
 void TMainGridModel::ShowReset(const Zone& zone)
@@ -181,12 +184,29 @@ QVariant TMainGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return CellText(m_rows[index.row()], index.column());
     case Qt::ToolTipRole: {
-        // An "n/a" cell says why; the others how to edit.
-        const NoValue gap = CellGap(m_rows[index.row()], index.column());
-        return gap == NoValue::None ? ToolTipText() : NoValueText(gap);
+        // An "n/a" cell says why; the others how to edit, and where an imported record came from.
+        const Row& row = m_rows[index.row()];
+        const NoValue gap = CellGap(row, index.column());
+        if (gap != NoValue::None)
+            return NoValueText(gap);
+        return row.Imported ? ImportedText() + u'\n' + ToolTipText() : ToolTipText();
     }
+    case Qt::ForegroundRole:
+        if (m_rows[index.row()].Imported)
+            return ImportedColour();
+        return {};
     }
     return {};
+}
+
+QColor TMainGridModel::ImportedColour()
+{
+    return QColor(0x1a, 0x4f, 0x9c);
+}
+
+QString TMainGridModel::ImportedText()
+{
+    return QStringLiteral("Imported from logger data");
 }
 
 QVariant TMainGridModel::headerData(int section, Qt::Orientation orientation, int role) const

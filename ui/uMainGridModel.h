@@ -3,6 +3,7 @@
 #include "model/uGlobals.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     // What the status bar says about `column`.
     static QString ColumnDescription(int column);
     static QString ToolTipText();
+    // The text colour of a record imported from logger data, and what its tool tip says of it.
+    static QColor ImportedColour();
+    static QString ImportedText();
 
     // Recomputes every record of `zone` and rewrites every row; rows are added or removed at
     // the end to match the number of records, so the view keeps its current row.
@@ -56,6 +60,7 @@ private:
         double ExcessNF = 0;
         double ESPB = 0;
         ResultGaps Gaps;
+        bool Imported = false; // came from logger data: shown in ImportedColour
     };
 
     // Rewrites the rows from the records; m_rows already has one row per record.

@@ -45,7 +45,11 @@ private slots:
         QTemporaryDir dir;
         const QString zone = dir.filePath("north.zmd");
         const BatchOutcome imported = batch(importArguments(zone, loggerFixture("wide.csv")));
-        QCOMPARE(imported.error, QString());
+        // A new zone has no mains length: said, not silently counted as bursts.
+        QCOMPARE(imported.error.trimmed(),
+                 QStringLiteral("warning: the new records have a mains length of 0: their "
+                                "background losses are 0 and their burst counts too high (give "
+                                "--mains-length KM)"));
         QCOMPARE(imported.exitCode, 0);
         QCOMPARE(imported.lines, nights);
 
@@ -261,9 +265,16 @@ private slots:
                        (dip ? "1" : QByteArray::number(3 + i % 2)) + "\n");
         }
         file.close();
-        QStringList arguments = {
-            "import",   dir.filePath("z.zmd"), file.fileName(), "--inlet", "Inlet", "--aznp", "40",
-            "--dry-run"};
+        QStringList arguments = {"import",
+                                 dir.filePath("z.zmd"),
+                                 file.fileName(),
+                                 "--inlet",
+                                 "Inlet",
+                                 "--aznp",
+                                 "40",
+                                 "--mains-length",
+                                 "10",
+                                 "--dry-run"};
         const BatchOutcome refused = batch(arguments);
         QCOMPARE(refused.exitCode, 1);
         QVERIFY2(refused.error.trimmed().endsWith(
@@ -339,7 +350,9 @@ private slots:
     {
         QStringList arguments = importArguments("z.zmd", loggerFixture("wide.csv"));
         arguments = arguments.mid(0, arguments.size() - 2);
-        arguments << "--dry-run";
+        arguments << "--dry-run"
+                  << "--mains-length"
+                  << "12";
         const BatchOutcome outcome = batch(arguments);
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.error.trimmed(),

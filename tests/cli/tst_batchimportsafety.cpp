@@ -333,7 +333,9 @@ private slots:
         const QByteArray before = contentOf(m_zone);
         QProcess process;
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
-        process.start(Batch, importArguments(m_zone, m_other));
+        // With the zone's mains length given, a new zone draws no warning.
+        process.start(Batch, importArguments(m_zone, m_other) << "--mains-length"
+                                                              << "5");
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed().split(u'\n'),

@@ -111,6 +111,82 @@ private slots:
         QCOMPARE(reopened.Records.back()->MeasuredMinNF, record.MeasuredMinNF);
         QCOMPARE(FixedText(2, reopened.Records.back()->AZNP), FixedText(2, record.AZNP));
     }
+
+    void importedReferencesAreTheSignOfAnImport_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("an import's") << "logger 02:45-03:44" << true;
+        QTest::newRow("typed so") << "logger" << true;
+        QTest::newRow("typed") << "NF-002" << false;
+        QTest::newRow("logger later in it") << "old logger" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void importedReferencesAreTheSignOfAnImport()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, imported);
+        std::unique_ptr<ZoneRec> record = NewBlankRecord();
+        record->NightFlowReference = reference;
+        QCOMPARE(CameFromImport(*record), imported);
+    }
+
+    // A date held twice by imports: the first record is replaced in its place, the second
+    // taken out; a typed record's date is never replaced; the cursors hold.
+    void aPlanReplacesInPlaceAndTakesOutTheRest()
+    {
+        Zone zone;
+        const auto add = [&zone](const char* reference, const char* date) {
+            zone.Records.push_back(NewBlankRecord());
+            zone.Records.back()->NightFlowReference = QString::fromLatin1(reference);
+            zone.Records.back()->MeasureDate = QString::fromLatin1(date);
+            zone.Records.back()->MainsLength = 7;
+        };
+        add("logger 01:00-02:00", "01/03/2024");
+        add("typed", "02/03/2024");
+        add("logger 03:00-04:00", "01/03/2024");
+        add("logger 03:00-04:00", "02/03/2024");
+        add("after", "05/03/2024");
+        zone.CurrentZone = zone.Records.back().get();
+        NightResult first;
+        first.date = QDate(2024, 3, 1);
+        first.mnf = 18.6192;
+        first.aznp = 40.15;
+        first.windowStart = QTime(1, 45);
+        first.windowEnd = QTime(2, 30);
+        NightResult second = first;
+        second.date = QDate(2024, 3, 2);
+        NightResult third = first;
+        third.date = QDate(2024, 3, 3);
+        std::vector<NightResult> nights{first, second, third};
+        MarkExistingNights(zone, nights, ExistingNights::Replace);
+        QCOMPARE(int(nights[0].status), int(NightStatus::Replaced));
+        QCOMPARE(int(nights[1].status), int(NightStatus::Exists));
+        QCOMPARE(int(nights[2].status), int(NightStatus::Ok));
+
+        NightRecordFacts facts;
+        facts.population = 50;
+        NightRecordPlan plan = PlanNightRecords(zone, nights, QStringLiteral("/"), facts);
+        QCOMPARE(plan.replacing.size(), std::size_t(1));
+        QCOMPARE(plan.replacing.front().first, 0);
+        QCOMPARE(plan.removed, std::vector<int>{2});
+        QCOMPARE(plan.appended.size(), std::size_t(1));
+        const ZoneRec* kept = zone.CurrentZone;
+        ApplyNightRecordPlan(zone, std::move(plan));
+
+        QStringList references;
+        for (const auto& record : zone.Records)
+            references << record->NightFlowReference + u' ' + record->MeasureDate;
+        QCOMPARE(references, (QStringList{"logger 01:45-02:30 01/03/2024", "typed 02/03/2024",
+                                          "logger 03:00-04:00 02/03/2024", "after 05/03/2024",
+                                          "logger 01:45-02:30 03/03/2024"}));
+        QCOMPARE(zone.Records[0]->MeasuredMinNF, 18.619);
+        QCOMPARE(zone.Records[0]->MainsLength, 7.0);
+        QCOMPARE(zone.Records[0]->Population, 50);
+        QCOMPARE(zone.Records[4]->Population, 50);
+        QCOMPARE(zone.CurrentZone, kept);
+        QVERIFY(!zone.ZoneSaved);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNightRecords)

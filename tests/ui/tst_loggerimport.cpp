@@ -215,20 +215,21 @@ private slots:
     {
         addFile(loggerFixture("wide.csv"));
         QVERIFY(waitForPreview());
-        QCOMPARE(TheZone().RecordCount(), 1); // a new zone's blank record
+        QCOMPARE(TheZone().RecordCount(), 1); // a new zone's blank record, which the import
+                                              // takes the place of
         QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
 
-        QCOMPARE(TheZone().RecordCount(), 3);
-        QCOMPARE(grid()->model()->rowCount(), 3);
+        QCOMPARE(TheZone().RecordCount(), 2);
+        QCOMPARE(grid()->model()->rowCount(), 2);
         for (int night = 0; night < 2; ++night) {
-            const int row = night + 1;
+            const int row = night;
             QCOMPARE(cell(row, DateColumn), nightCell(night, TLoggerNightModel::DateColumn));
             QCOMPARE(cell(row, MnfColumn).trimmed(),
                      nightCell(night, TLoggerNightModel::MnfColumn));
             QCOMPARE(cell(row, AznpColumn).trimmed(),
                      nightCell(night, TLoggerNightModel::AznpColumn));
         }
-        QCOMPARE(cell(1, ReferenceColumn), QStringLiteral("logger 01:45-02:30"));
+        QCOMPARE(cell(0, ReferenceColumn), QStringLiteral("logger 01:45-02:30"));
         QVERIFY(!TheZone().ZoneSaved);
         QCOMPARE(frmMain()->History()->undoText(), QStringLiteral("Import 2 nights"));
         QCOMPARE(window()->Message(),
@@ -252,7 +253,7 @@ private slots:
         addFile(file);
         QVERIFY(waitForPreview());
         QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
-        QCOMPARE(TheZone().RecordCount(), 3);
+        QCOMPARE(TheZone().RecordCount(), 2);
 
         QTest::mouseClick(button("RemoveFileBtn"), Qt::LeftButton);
         QCOMPARE(window()->Files(), QStringList());
@@ -262,7 +263,7 @@ private slots:
                  (QStringList{"exists", "exists", "excluded"}));
         QVERIFY(!button("ImportBtn")->isEnabled());
         QTest::mouseClick(button("ImportBtn"), Qt::LeftButton);
-        QCOMPARE(TheZone().RecordCount(), 3);
+        QCOMPARE(TheZone().RecordCount(), 2);
         QCOMPARE(frmMain()->History()->count(), 1);
     }
 
@@ -513,17 +514,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window()));
         window()->findChild<QWidget*>(QStringLiteral("FileList"))->setFocus();
         QStringList visited;
-        for (int step = 0; step < 20; ++step) {
+        for (int step = 0; step < 30; ++step) {
             const QString name = QApplication::focusWidget()->objectName();
             if (visited.isEmpty() || visited.constLast() != name) // a time box tabs by section
                 visited << name;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         visited = visited.mid(0, visited.indexOf(QStringLiteral("CloseBtn")) + 1);
-        QCOMPARE(visited, (QStringList{"FileList", "AddFilesBtn", "RemoveFileBtn", "ColumnTable",
-                                       "NightFromEdit", "NightToEdit", "AverageEdit", "AznpCheck",
-                                       "DateOrderBox", "TimeZoneBox", "NightTable", "ReadAgainBtn",
-                                       "ImportBtn", "CloseBtn"}));
+        QCOMPARE(
+            visited,
+            (QStringList{"FileList",       "AddFilesBtn",    "RemoveFileBtn",   "ColumnTable",
+                         "NightFromEdit",  "NightToEdit",    "AverageEdit",     "AznpCheck",
+                         "DateOrderBox",   "TimeZoneBox",    "MainsLengthEdit", "ConnectionsEdit",
+                         "PropertiesEdit", "PopulationEdit", "ReplaceCheck",    "ShowBox",
+                         "NightTable",     "ReadAgainBtn",   "ImportBtn",       "CloseBtn"}));
     }
 
     void everyAccessKeyOfTheWindowIsItsOwn()
@@ -536,7 +540,7 @@ private slots:
         for (const QAbstractButton* control : window()->findChildren<QAbstractButton*>())
             keys << QKeySequence::mnemonic(control->text()).toString();
         keys.removeAll(QString());
-        QCOMPARE(keys.size(), 15);
+        QCOMPARE(keys.size(), 21);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     }
 

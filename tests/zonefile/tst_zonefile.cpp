@@ -200,6 +200,36 @@ private slots:
 
     // Every pair of blank lines after the last line is a blank metered item. A million of them
     // share one item's memory, are written back one by one, and each can still be edited.
+    // The guide shows the smallest zone an engineer may write by hand to hold a zone's facts.
+    void guidesMinimalZoneReads()
+    {
+        QFile page(QStringLiteral(KORVANE_SOURCE_DIR "/ui/help/fileformat.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        const QString start = QStringLiteral("<pre id=\"minimal-zone\">");
+        const qsizetype from = html.indexOf(start);
+        QVERIFY(from >= 0);
+        const qsizetype to = html.indexOf(QStringLiteral("</pre>"), from);
+        const QString text = html.mid(from + start.size(), to - from - start.size()) + u'\n';
+        QCOMPARE(text.count(u'\n'), 21);
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("minimal.zmd"));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+
+        const Zone zone = LoadZone(fileName);
+        QCOMPARE(zone.RecordCount(), 1);
+        const ZoneRec& record = *zone.Records.front();
+        QCOMPARE(record.MainsLength, 42.5);
+        QCOMPARE(record.NumConnections, 3100);
+        QCOMPARE(record.NumProperties, 3400);
+        QCOMPARE(record.Population, 8200);
+        QVERIFY(record.UnMetered.empty());
+        QVERIFY(record.Metered.empty());
+    }
+
     void longRunOfBlankLines()
     {
         constexpr int count = 1000000;
