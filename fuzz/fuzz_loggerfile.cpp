@@ -227,10 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NightRecordPlan plan = PlanNightRecords(zone, again, QStringLiteral("/"));
     const int appendedAgain = int(plan.appended.size());
     if (!plan.removed.empty() || int(plan.replacing.size()) + appendedAgain != added)
-        fail("nights imported again do not replace their own records");
+        FuzzFail("nights imported again do not replace their own records");
     ApplyNightRecordPlan(zone, std::move(plan));
     if (zone.RecordCount() != added + appendedAgain)
-        fail("replacing changed the number of records");
+        FuzzFail("replacing changed the number of records");
     if (read)
         checkKeptReadings(request, std::move(kept), import);
 
