@@ -250,10 +250,13 @@ std::optional<WorkbookImport> TZoneDocument::TakeImport(std::int64_t id)
 
 void TZoneDocument::SetRanges(int index, std::optional<RecordRanges> ranges)
 {
+    if (!ZoneAt(index))
+        return;
     if (ranges)
         m_workbook.ranges[index] = std::move(*ranges);
     else
         m_workbook.ranges.erase(index);
+    announce(ZoneChange::OfRecord(index));
 }
 
 // Every kept position from `from` on moves by `by`.
