@@ -6,6 +6,8 @@
 #include "logger/uLoggerErrors.h"
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
+#include "workbook/uImportKeeping.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uFileFingerprint.h"
 #include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
@@ -78,38 +80,74 @@ bool choosesPressure(const std::vector<ChannelChoice>& channels)
     });
 }
 
-// The zone to add to: the file's, or a new zone without records when there is no file yet.
-// `read` tells what the file was.
-Zone existingZone(const QString& fileName, FileFingerprint& read)
+// The zone to add to, as its file holds it: a zone data file, or a workbook with what it keeps
+// beside the zone. A file that does not exist yet is made as its extension names.
+struct ZoneToImportInto
 {
+    Zone zone;
+    WorkbookData data;
+    bool workbook = false;
+    FileFingerprint read; // of a zone data file; a workbook has its save counter
+};
+
+ZoneToImportInto existingZone(const QString& fileName)
+{
+    ZoneToImportInto into;
     try {
-        read = FingerprintOnDisk(fileName);
-        if (read.exists)
-            return LoadZone(fileName, read);
+        into.read = FingerprintOnDisk(fileName);
+        if (!into.read.exists) {
+            into.workbook = ZoneFileKindForName(fileName) == ZoneFileKind::Workbook;
+            return into;
+        }
+        into.workbook = ZoneFileKindOf(fileName) == ZoneFileKind::Workbook;
+        if (into.workbook) {
+            LoadedWorkbook loaded = LoadWorkbook(fileName);
+            into.zone = std::move(loaded.zone);
+            into.data = std::move(loaded.data);
+        } else {
+            into.zone = LoadZone(fileName, into.read);
+        }
     } catch (const KorvaneError& error) {
+        if (into.workbook)
+            throw; // the workbook's message names the file
         throw FileError(QDir::toNativeSeparators(fileName) + QStringLiteral(": ") +
                         error.message());
     }
-    return Zone();
+    return into;
 }
 
 // Throws when another program, heedless of the lock, has changed the zone's file since it was
 // read.
-void checkUnchanged(const QString& fileName, const FileFingerprint& read)
+void checkUnchanged(const QString& fileName, const ZoneToImportInto& into)
 {
-    if (FileChangedSince(fileName, read))
+    const bool changed = !into.read.exists ? FingerprintOnDisk(fileName).exists
+                         : into.workbook   ? WorkbookChangedSince(fileName, into.data.saveCount)
+                                           : FileChangedSince(fileName, into.read);
+    if (changed)
         throw FileError(QStringLiteral("\"%1\" was changed by another program since it was read")
                             .arg(QDir::toNativeSeparators(fileName)));
 }
 
 // Saves the zone with the nights added, unless another program has changed its file since it
-// was read: writing the lines may have taken long.
-void saveZone(Zone zone, const std::vector<NightResult>& nights, const QString& fileName,
-              const FileFingerprint& read)
+// was read: writing the lines may have taken long. A workbook keeps the import's readings with
+// the records it made.
+void saveZone(ZoneToImportInto into, const std::vector<NightResult>& nights,
+              const QString& fileName, const LoggerImportRequest& request,
+              ImportReadingKeeper* keeper)
 {
-    checkUnchanged(fileName, read);
-    AppendNightRecords(zone, nights, RegionalDateSeparator());
-    WriteZoneFile(zone, fileName);
+    checkUnchanged(fileName, into);
+    const int before = into.zone.RecordCount();
+    AppendNightRecords(into.zone, nights, RegionalDateSeparator());
+    if (!into.workbook) {
+        WriteZoneFile(into.zone, fileName);
+        return;
+    }
+    std::vector<int> records;
+    for (int record = before; record < into.zone.RecordCount(); ++record)
+        records.push_back(record);
+    into.data.imports.push_back(
+        MakeWorkbookImport(request, *keeper, NextImportId(into.data), std::move(records)));
+    SaveWorkbook(into.zone, into.data, fileName);
 }
 
 QString nothingSaved(const QString& fileName)
@@ -129,8 +167,8 @@ int RunImport(const ImportArguments& arguments)
         std::optional<FileLock> lock;
         if (!arguments.dryRun)
             lock.emplace(arguments.zoneFile);
-        FileFingerprint read;
-        Zone zone = existingZone(arguments.zoneFile, read);
+        ZoneToImportInto into = existingZone(arguments.zoneFile);
+        const Zone& zone = into.zone;
 
         LoggerImportRequest request;
         for (const QString& file : arguments.loggerFiles)
@@ -138,13 +176,20 @@ int RunImport(const ImportArguments& arguments)
         request.channels = arguments.channels;
         request.options = arguments.options;
         request.lastRecordDate = LastRecordDate(zone);
-        LoggerImport imported = ReadLoggerNights(request);
+        std::optional<ImportReadingKeeper> keeper;
+        if (into.workbook && !arguments.dryRun) {
+            std::vector<ChannelRole> roles;
+            for (const ChannelChoice& choice : ChannelsInReadingOrder(request.channels))
+                roles.push_back(choice.role);
+            keeper.emplace(std::move(roles));
+        }
+        LoggerImport imported = ReadLoggerNights(request, {}, keeper ? &*keeper : nullptr);
         MarkExistingNights(zone, imported.nights);
 
         const bool anyNew =
             std::any_of(imported.nights.begin(), imported.nights.end(),
                         [](const NightResult& night) { return night.status == NightStatus::Ok; });
-        const bool save = !arguments.dryRun && (anyNew || !read.exists);
+        const bool save = !arguments.dryRun && (anyNew || !into.read.exists);
 
         if (!choosesPressure(arguments.channels) && !arguments.options.defaultAznp)
             imported.warnings << QStringLiteral("no --pressure column and no --aznp: no night "
@@ -152,7 +197,7 @@ int RunImport(const ImportArguments& arguments)
         for (const QString& warning : imported.warnings)
             WriteError(QStringLiteral("warning: ") + warning);
         if (save)
-            checkUnchanged(arguments.zoneFile, read);
+            checkUnchanged(arguments.zoneFile, into);
         if (!writeNights(imported.nights)) {
             ReportOutputFailure();
             if (save)
@@ -161,7 +206,8 @@ int RunImport(const ImportArguments& arguments)
         }
         if (save) {
             try {
-                saveZone(std::move(zone), imported.nights, arguments.zoneFile, read);
+                saveZone(std::move(into), imported.nights, arguments.zoneFile, request,
+                         keeper ? &*keeper : nullptr);
             } catch (const KorvaneError& error) {
                 WriteError(error.message());
                 WriteError(nothingSaved(arguments.zoneFile));
