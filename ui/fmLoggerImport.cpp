@@ -5,6 +5,7 @@
 #include "ui/fmDate.h"
 #include "ui/fmHelp.h"
 #include "ui/uGuard.h"
+#include "ui/uImportKeeping.h"
 #include "ui/uLoggerColumnModel.h"
 #include "ui/uLoggerNightModel.h"
 #include "ui/uLoggerWorker.h"
@@ -307,11 +308,14 @@ void TfrmLoggerImport::startPreview()
     m_job = Job::Preview;
     showMessage(QStringLiteral("Reading the nights..."));
     auto read = std::make_shared<LoggerImport>();
+    auto kept =
+        ZoneKeepsReadings(m_history.Document()) ? std::make_shared<WorkbookImport>() : nullptr;
     m_worker->Start(
-        [request, read](const LoggerProgress& progress) {
-            *read = ReadLoggerNights(request, progress);
+        [request, read, kept](const LoggerProgress& progress) {
+            *read = ReadLoggerNightsKeeping(request, progress, kept.get());
         },
-        [this, read](std::exception_ptr failure) {
+        [this, read, kept](std::exception_ptr failure) {
+            m_keptImport = failure ? nullptr : kept;
             Guarded([&] { previewDone(std::move(*read), failure); });
         });
 }
@@ -398,8 +402,8 @@ void TfrmLoggerImport::ImportBtnClick()
     std::vector<std::unique_ptr<ZoneRec>> records =
         MakeNightRecords(document.TheZone(), nights, TDateFm::DateSeparator());
     const int added = int(records.size());
-    m_history.Do(new AppendRecordsStep(document, QStringLiteral("Import ") + nightsText(added),
-                                       std::move(records)));
+    DoImport(m_history, QStringLiteral("Import ") + nightsText(added), std::move(records),
+             m_keptImport);
     m_columns->SaveMapping(*settings());
     showNights();
     int excluded = 0;

@@ -3,6 +3,7 @@
 #include "logger/uLoggerImport.h"
 #include "ui/uWindowBase.h"
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class TLoggerColumnModel;
 class TLoggerNightModel;
 class TLoggerWorker;
 class TZoneHistory;
+struct WorkbookImport;
 struct ZoneChange;
 
 // Import logger data: the engineer adds the zone's logger exports, picks the role (and, where a
@@ -118,6 +120,7 @@ private:
     Job m_job = Job::None;
     PreviewState m_state = PreviewState::None;
     std::vector<NightResult> m_readNights; // as read, before the zone's dates are marked
+    std::shared_ptr<const WorkbookImport> m_keptImport; // of the nights read, for a workbook
     QString m_lastFolder;
     TZoneHistory& m_history;
 };
