@@ -386,10 +386,6 @@ int importNights(const QCommandLineParser& parser, const Options& options, QStri
         return usageError(QStringLiteral("import needs ZONE.zmd and at least one LOGGER file."));
     ImportArguments run;
     run.zoneFile = files.takeFirst();
-    // Written as a zone data file, a workbook would lose its readings and its kind.
-    if (ZoneFileKindForName(run.zoneFile) == ZoneFileKind::Workbook || IsSqliteFile(run.zoneFile))
-        return usageError(QStringLiteral("import writes a zone data file (.zmd) only; import "
-                                         "into one and convert it to a Korvane zone."));
     run.loggerFiles = files;
     if (!parser.isSet(options.inlet))
         return usageError(QStringLiteral("import needs at least one --inlet column."));

@@ -6,12 +6,18 @@
 #include "logger/uLoggerErrors.h"
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
+#include "workbook/uImportKeeping.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uFileFingerprint.h"
 #include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -80,37 +86,111 @@ bool choosesPressure(const std::vector<ChannelChoice>& channels)
     });
 }
 
-// The zone to add to: the file's, or a new zone without records when there is no file yet.
-// `read` tells what the file was.
-Zone existingZone(const QString& fileName, FileFingerprint& read)
+// The zone to add to, as its file holds it: a zone data file, or a workbook with what it keeps
+// beside the zone. A file that does not exist yet is made as its extension names.
+struct ZoneToImportInto
 {
+    Zone zone;
+    WorkbookData data;
+    bool workbook = false;
+    FileFingerprint read; // of a zone data file; a workbook has its save counter
+};
+
+ZoneToImportInto existingZone(const QString& fileName)
+{
+    ZoneToImportInto into;
     try {
-        read = FingerprintOnDisk(fileName);
-        if (read.exists)
-            return LoadZone(fileName, read);
+        into.read = FingerprintOnDisk(fileName);
+        if (!into.read.exists) {
+            into.workbook = ZoneFileKindForName(fileName) == ZoneFileKind::Workbook;
+            return into;
+        }
+        into.workbook = ZoneFileKindOf(fileName) == ZoneFileKind::Workbook;
+        if (into.workbook) {
+            LoadedWorkbook loaded = LoadWorkbook(fileName);
+            into.zone = std::move(loaded.zone);
+            into.data = std::move(loaded.data);
+        } else {
+            into.zone = LoadZone(fileName, into.read);
+        }
     } catch (const KorvaneError& error) {
+        if (into.workbook)
+            throw; // the workbook's message names the file
         throw FileError(QDir::toNativeSeparators(fileName) + QStringLiteral(": ") +
                         error.message());
     }
-    return Zone();
+    return into;
 }
 
 // Throws when another program, heedless of the lock, has changed the zone's file since it was
 // read.
-void checkUnchanged(const QString& fileName, const FileFingerprint& read)
+void checkUnchanged(const QString& fileName, const ZoneToImportInto& into)
 {
-    if (FileChangedSince(fileName, read))
+    const bool changed = !into.read.exists ? FingerprintOnDisk(fileName).exists
+                         : into.workbook   ? WorkbookChangedSince(fileName, into.data.saveCount)
+                                           : FileChangedSince(fileName, into.read);
+    if (changed)
         throw FileError(QStringLiteral("\"%1\" was changed by another program since it was read")
                             .arg(QDir::toNativeSeparators(fileName)));
 }
 
-// Saves the zone with the nights added, unless another program has changed its file since it
-// was read: writing the lines may have taken long.
-void saveZone(Zone zone, NightRecordPlan plan, const QString& fileName, const FileFingerprint& read)
+// The positions in `data` after `plan` is carried out on the zone it was made in, whose
+// `recordCount` records it holds: the removed and replaced records leave their imports and
+// ranges, and the records after a removed one move down. Returns the positions of the records
+// the plan appends or puts in place of others, which are the new import's.
+std::vector<int> followPlan(WorkbookData& data, const NightRecordPlan& plan, int recordCount)
 {
-    checkUnchanged(fileName, read);
-    ApplyNightRecordPlan(zone, std::move(plan));
-    WriteZoneFile(zone, fileName);
+    std::set<int> leaving(plan.removed.begin(), plan.removed.end());
+    for (const auto& replaced : plan.replacing)
+        leaving.insert(replaced.first);
+    const auto after = [&](int position) {
+        const auto removedBefore =
+            std::lower_bound(plan.removed.begin(), plan.removed.end(), position) -
+            plan.removed.begin();
+        return position - int(removedBefore);
+    };
+    for (WorkbookImport& import : data.imports) {
+        std::vector<int> kept;
+        for (const int position : import.records) {
+            if (!leaving.count(position))
+                kept.push_back(after(position));
+        }
+        import.records = std::move(kept);
+    }
+    std::map<int, RecordRanges> ranges;
+    for (auto& [position, range] : data.ranges) {
+        if (!leaving.count(position))
+            ranges.emplace(after(position), std::move(range));
+    }
+    data.ranges = std::move(ranges);
+
+    std::vector<int> made;
+    for (const auto& replaced : plan.replacing)
+        made.push_back(after(replaced.first));
+    const int first = recordCount - int(plan.removed.size());
+    for (int i = 0; i < int(plan.appended.size()); ++i)
+        made.push_back(first + i);
+    std::sort(made.begin(), made.end());
+    return made;
+}
+
+// Saves the zone with the nights' records, unless another program has changed its file since
+// it was read: writing the lines may have taken long. A workbook keeps the import's readings
+// with the records it made.
+void saveZone(ZoneToImportInto into, NightRecordPlan plan, const QString& fileName,
+              const LoggerImportRequest& request, ImportReadingKeeper* keeper)
+{
+    checkUnchanged(fileName, into);
+    if (!into.workbook) {
+        ApplyNightRecordPlan(into.zone, std::move(plan));
+        WriteZoneFile(into.zone, fileName);
+        return;
+    }
+    std::vector<int> records = followPlan(into.data, plan, into.zone.RecordCount());
+    ApplyNightRecordPlan(into.zone, std::move(plan));
+    into.data.imports.push_back(
+        MakeWorkbookImport(request, *keeper, NextImportId(into.data), std::move(records)));
+    SaveWorkbook(into.zone, into.data, fileName);
 }
 
 // Without a mains length the background losses are 0, and the whole night flow above the
@@ -142,8 +222,8 @@ int RunImport(const ImportArguments& arguments)
         std::optional<FileLock> lock;
         if (!arguments.dryRun)
             lock.emplace(arguments.zoneFile);
-        FileFingerprint read;
-        Zone zone = existingZone(arguments.zoneFile, read);
+        ZoneToImportInto into = existingZone(arguments.zoneFile);
+        const Zone& zone = into.zone;
 
         LoggerImportRequest request;
         for (const QString& file : arguments.loggerFiles)
@@ -151,12 +231,19 @@ int RunImport(const ImportArguments& arguments)
         request.channels = arguments.channels;
         request.options = arguments.options;
         request.lastRecordDate = LastRecordDate(zone);
-        LoggerImport imported = ReadLoggerNights(request);
+        std::optional<ImportReadingKeeper> keeper;
+        if (into.workbook && !arguments.dryRun) {
+            std::vector<ChannelRole> roles;
+            for (const ChannelChoice& choice : ChannelsInReadingOrder(request.channels))
+                roles.push_back(choice.role);
+            keeper.emplace(std::move(roles));
+        }
+        LoggerImport imported = ReadLoggerNights(request, {}, keeper ? &*keeper : nullptr);
         MarkExistingNights(zone, imported.nights,
                            arguments.replace ? ExistingNights::Replace : ExistingNights::Keep);
         NightRecordPlan plan =
             PlanNightRecords(zone, imported.nights, RegionalDateSeparator(), arguments.facts);
-        const bool save = !arguments.dryRun && (!plan.Empty() || !read.exists);
+        const bool save = !arguments.dryRun && (!plan.Empty() || !into.read.exists);
 
         if (!choosesPressure(arguments.channels) && !arguments.options.defaultAznp)
             imported.warnings << QStringLiteral("no --pressure column and no --aznp: no night "
@@ -168,7 +255,7 @@ int RunImport(const ImportArguments& arguments)
         for (const QString& warning : imported.warnings)
             WriteError(QStringLiteral("warning: ") + warning);
         if (save)
-            checkUnchanged(arguments.zoneFile, read);
+            checkUnchanged(arguments.zoneFile, into);
         if (!writeNights(imported.nights)) {
             ReportOutputFailure();
             if (save)
@@ -177,7 +264,8 @@ int RunImport(const ImportArguments& arguments)
         }
         if (save) {
             try {
-                saveZone(std::move(zone), std::move(plan), arguments.zoneFile, read);
+                saveZone(std::move(into), std::move(plan), arguments.zoneFile, request,
+                         keeper ? &*keeper : nullptr);
             } catch (const KorvaneError& error) {
                 WriteError(error.message());
                 WriteError(nothingSaved(arguments.zoneFile, arguments.replace));

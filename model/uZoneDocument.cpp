@@ -100,19 +100,45 @@ std::optional<ItemPlace> TZoneDocument::PlaceOf(const Item* item) const
     return std::nullopt;
 }
 
+const RecordRanges* TZoneDocument::RangesOf(int index) const
+{
+    const auto found = m_workbook.ranges.find(index);
+    return found == m_workbook.ranges.end() ? nullptr : &found->second;
+}
+
+std::optional<std::int64_t> TZoneDocument::ImportOfRecord(int index) const
+{
+    for (const WorkbookImport& import : m_workbook.imports) {
+        if (std::binary_search(import.records.begin(), import.records.end(), index))
+            return import.id;
+    }
+    return std::nullopt;
+}
+
+const WorkbookImport* TZoneDocument::ImportWithId(std::int64_t id) const
+{
+    for (const WorkbookImport& import : m_workbook.imports) {
+        if (import.id == id)
+            return &import;
+    }
+    return nullptr;
+}
+
 void TZoneDocument::NewZone()
 {
     const bool wasSaved = m_zone.ZoneSaved;
     const int removed = m_zone.RecordCount();
     ::NewZone(m_zone);
     m_fileName.clear();
+    m_workbook = WorkbookData();
     announce(ZoneChange::OfWholeZone(removed, m_zone.RecordCount()));
     if (m_zone.ZoneSaved != wasSaved)
         emit SavedChanged(m_zone.ZoneSaved);
 }
 
-void TZoneDocument::ReplaceZone(Zone zone, const QString& fileName)
+void TZoneDocument::ReplaceZone(Zone zone, const QString& fileName, WorkbookData workbook)
 {
+    m_workbook = std::move(workbook);
     const int removed = m_zone.RecordCount();
     ReleaseAllRecords(m_zone);
     m_zone.Constants = std::move(zone.Constants);
@@ -149,10 +175,26 @@ void TZoneDocument::SetRecordInputs(int index, const RecordInputs& inputs,
 }
 
 void TZoneDocument::InsertRecords(int index, std::vector<std::unique_ptr<ZoneRec>> records,
-                                  const ZoneRec* current)
+                                  const ZoneRec* current, const RecordLinks* links)
 {
     index = std::clamp(index, 0, m_zone.RecordCount());
     const int added = int(records.size());
+    shiftPositions(index, added);
+    if (links) {
+        for (int i = 0; i < added; ++i) {
+            const auto at = std::size_t(i);
+            if (at < links->imports.size() && links->imports[at] != 0) {
+                for (WorkbookImport& import : m_workbook.imports) {
+                    if (import.id == links->imports[at])
+                        import.records.insert(std::upper_bound(import.records.begin(),
+                                                               import.records.end(), index + i),
+                                              index + i);
+                }
+            }
+            if (at < links->ranges.size() && links->ranges[at])
+                m_workbook.ranges[index + i] = *links->ranges[at];
+        }
+    }
     InsertZoneRecords(m_zone, index, std::move(records));
     if (current && IndexOfZone(current) >= 0)
         m_zone.CurrentZone = const_cast<ZoneRec*>(current);
@@ -160,9 +202,26 @@ void TZoneDocument::InsertRecords(int index, std::vector<std::unique_ptr<ZoneRec
 }
 
 std::vector<std::unique_ptr<ZoneRec>> TZoneDocument::TakeRecords(int first, int count,
-                                                                 std::optional<int> currentAfter)
+                                                                 std::optional<int> currentAfter,
+                                                                 RecordLinks* links)
 {
     first = std::clamp(first, 0, m_zone.RecordCount());
+    const int available = m_zone.RecordCount() - first;
+    count = count < 0 ? available : std::min(count, available);
+    if (links) {
+        links->imports.assign(std::size_t(count), 0);
+        links->ranges.assign(std::size_t(count), std::nullopt);
+        for (int i = 0; i < count; ++i) {
+            links->imports[std::size_t(i)] = ImportOfRecord(first + i).value_or(0);
+            if (const RecordRanges* ranges = RangesOf(first + i))
+                links->ranges[std::size_t(i)] = *ranges;
+        }
+    }
+    for (WorkbookImport& import : m_workbook.imports)
+        std::erase_if(import.records, [&](int r) { return r >= first && r < first + count; });
+    for (int i = first; i < first + count; ++i)
+        m_workbook.ranges.erase(i);
+    shiftPositions(first + count, -count);
     std::vector<std::unique_ptr<ZoneRec>> taken = TakeZoneRecords(m_zone, first, count);
     if (currentAfter) {
         if (ZoneRec* record = ::ZoneAt(m_zone, *currentAfter))
@@ -170,6 +229,51 @@ std::vector<std::unique_ptr<ZoneRec>> TZoneDocument::TakeRecords(int first, int 
     }
     announce(ZoneChange::OfRecords(first, int(taken.size()), 0));
     return taken;
+}
+
+void TZoneDocument::AddImport(WorkbookImport import)
+{
+    m_workbook.imports.push_back(std::move(import));
+}
+
+std::optional<WorkbookImport> TZoneDocument::TakeImport(std::int64_t id)
+{
+    auto& imports = m_workbook.imports;
+    const auto found = std::find_if(imports.begin(), imports.end(),
+                                    [id](const WorkbookImport& import) { return import.id == id; });
+    if (found == imports.end())
+        return std::nullopt;
+    WorkbookImport taken = std::move(*found);
+    imports.erase(found);
+    return taken;
+}
+
+void TZoneDocument::SetRanges(int index, std::optional<RecordRanges> ranges)
+{
+    if (!ZoneAt(index))
+        return;
+    if (ranges)
+        m_workbook.ranges[index] = std::move(*ranges);
+    else
+        m_workbook.ranges.erase(index);
+    announce(ZoneChange::OfRecord(index));
+}
+
+// Every kept position from `from` on moves by `by`.
+void TZoneDocument::shiftPositions(int from, int by)
+{
+    if (by == 0)
+        return;
+    for (WorkbookImport& import : m_workbook.imports) {
+        for (int& record : import.records) {
+            if (record >= from)
+                record += by;
+        }
+    }
+    std::map<int, RecordRanges> shifted;
+    for (auto& [record, ranges] : m_workbook.ranges)
+        shifted.emplace(record >= from ? record + by : record, std::move(ranges));
+    m_workbook.ranges = std::move(shifted);
 }
 
 template <class Item>
@@ -251,8 +355,10 @@ void TZoneDocument::SetSaved(bool saved)
     emit SavedChanged(saved);
 }
 
-void TZoneDocument::SavedAs(const QString& fileName)
+void TZoneDocument::SavedAs(const QString& fileName, const WorkbookData* workbook)
 {
+    if (workbook)
+        m_workbook = *workbook;
     m_fileName = fileName;
     SetSaved(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/uGlobals.h"
+#include "workbook/uWorkbookData.h"
 
 #include <QObject>
 #include <QString>
@@ -57,6 +58,15 @@ struct ZoneChange
     bool ChangesRecordCount() const { return wholeZone || removed != added; }
 };
 
+// What the workbook keeps of some records beside them: the import that made each and its
+// sensitivity ranges. Records that leave the zone take it with them, so that it comes back
+// with them (Undo of a Delete, Redo of an Import).
+struct RecordLinks
+{
+    std::vector<std::int64_t> imports;               // per record: its import's id, 0 for none
+    std::vector<std::optional<RecordRanges>> ranges; // per record
+};
+
 class TZoneSetup;
 
 // The zone the program works on, with its one owner. The windows read it here and hear of every
@@ -86,14 +96,31 @@ public:
     // The file the zone was last read from or written to; empty for a new zone.
     const QString& FileName() const { return m_fileName; }
 
+    // What the zone's workbook keeps beyond the zone; its record positions follow the records
+    // through every insertion and removal.
+    const WorkbookData& Workbook() const { return m_workbook; }
+    const ZoneSettings& Settings() const { return m_workbook.settings; }
+    // Each day's pressure profile over every import, in date order.
+    std::vector<DayPressureProfile> PressureDays() const { return ZonePressureDays(m_workbook); }
+    // The sensitivity ranges kept for record `index`; null when none are.
+    const RecordRanges* RangesOf(int index) const;
+    // The id of the import that made record `index`; nothing for a record typed or read from a
+    // zone data file.
+    std::optional<std::int64_t> ImportOfRecord(int index) const;
+    // The import `id`; null when the zone has none of that id.
+    const WorkbookImport* ImportWithId(std::int64_t id) const;
+    // The save counter of the workbook last read or written (0 for none).
+    std::int64_t WorkbookSaveCount() const { return m_workbook.saveCount; }
+
     // The place of the item stored at `item`, if the zone holds it.
     template <class Item>
     std::optional<ItemPlace> PlaceOf(const Item* item) const;
 
     // New: a fresh zone of one blank record, saved, without a file.
     void NewZone();
-    // Open: `zone`, read from `fileName`, replaces the zone; CurrentZone becomes its first record.
-    void ReplaceZone(Zone zone, const QString& fileName);
+    // Open: `zone`, read from `fileName` with what its workbook keeps beside it, replaces the
+    // zone; CurrentZone becomes its first record.
+    void ReplaceZone(Zone zone, const QString& fileName, WorkbookData workbook = {});
     void SetConstants(const ZoneConstants& constants);
     // The inputs of record `index`, and the constants with them when given; the record becomes
     // CurrentZone.
@@ -101,13 +128,22 @@ public:
                          const std::optional<ZoneConstants>& constants = std::nullopt);
     // Puts `records` in at `index` (0 to the record count), in their order. `current`, one of
     // them, becomes CurrentZone; without it CurrentZone stays (FirstZone when there was none).
+    // `links`, when given, are what the workbook kept of them when they were taken.
     void InsertRecords(int index, std::vector<std::unique_ptr<ZoneRec>> records,
-                       const ZoneRec* current = nullptr);
+                       const ZoneRec* current = nullptr, const RecordLinks* links = nullptr);
     // Hands over `count` records from `first`, every cursor into them dropped. CurrentZone then
     // becomes the record at `currentAfter` when that is given and the zone holds it; otherwise
-    // it stays, or becomes FirstZone when it was among them.
+    // it stays, or becomes FirstZone when it was among them. `links`, when given, receives
+    // what the workbook kept of them, for InsertRecords to put back.
     std::vector<std::unique_ptr<ZoneRec>> TakeRecords(int first, int count,
-                                                      std::optional<int> currentAfter = {});
+                                                      std::optional<int> currentAfter = {},
+                                                      RecordLinks* links = nullptr);
+    // An import joins the zone's workbook; the records it names must already be in the zone.
+    void AddImport(WorkbookImport import);
+    // Takes the import `id` out of the workbook; nothing when there is none.
+    std::optional<WorkbookImport> TakeImport(std::int64_t id);
+    // Keeps `ranges` for record `index`, or none with nothing.
+    void SetRanges(int index, std::optional<RecordRanges> ranges);
     // Use items: the record at place.record becomes CurrentZone; an inserted or set item becomes
     // the current item of its list, an erased one stops being it.
     template <class Item>
@@ -129,8 +165,10 @@ public:
 
     // The saved flag: false after an edit, true when the zone is as last read or written.
     void SetSaved(bool saved);
-    // The zone has been written to `fileName`: that is now its file, and it is saved.
-    void SavedAs(const QString& fileName);
+    // The zone has been written to `fileName`: that is now its file, and it is saved. After a
+    // workbook save, `workbook` is the data as saved (its readings now in the file and its new
+    // save counter); after a zone data file, nothing changes but the file.
+    void SavedAs(const QString& fileName, const WorkbookData* workbook = nullptr);
 
 signals:
     void Changed(const ZoneChange& change);
@@ -144,8 +182,11 @@ private:
     UseList<Item>* listAt(const ItemPlace& place);
     void announce(const ZoneChange& change);
 
+    void shiftPositions(int from, int by);
+
     Zone m_zone;
     QString m_fileName;
+    WorkbookData m_workbook;
 };
 
 extern template const UnmeteredRec* TZoneDocument::CurrentItem() const;

@@ -6,6 +6,7 @@
 #include "ui/fmHelp.h"
 #include "ui/uGuard.h"
 #include "ui/uImportBursts.h"
+#include "ui/uImportKeeping.h"
 #include "ui/uLoggerColumnModel.h"
 #include "ui/uLoggerNightModel.h"
 #include "ui/uLoggerWorker.h"
@@ -308,11 +309,14 @@ void TfrmLoggerImport::startPreview()
     m_job = Job::Preview;
     showMessage(QStringLiteral("Reading the nights..."));
     auto read = std::make_shared<LoggerImport>();
+    auto kept =
+        ZoneKeepsReadings(m_history.Document()) ? std::make_shared<WorkbookImport>() : nullptr;
     m_worker->Start(
-        [request, read](const LoggerProgress& progress) {
-            *read = ReadLoggerNights(request, progress);
+        [request, read, kept](const LoggerProgress& progress) {
+            *read = ReadLoggerNightsKeeping(request, progress, kept.get());
         },
-        [this, read](std::exception_ptr failure) {
+        [this, read, kept](std::exception_ptr failure) {
+            m_keptImport = failure ? nullptr : kept;
             Guarded([&] { previewDone(std::move(*read), failure); });
         });
 }
@@ -423,8 +427,8 @@ void TfrmLoggerImport::ImportBtnClick()
         plan.removed.insert(plan.removed.begin(), 0);
     const int added = int(plan.appended.size());
     const int replaced = int(plan.replacing.size());
-    m_history.Do(new ImportNightsStep(
-        document, QStringLiteral("Import ") + nightsText(added + replaced), std::move(plan)));
+    DoImport(m_history, QStringLiteral("Import ") + nightsText(added + replaced), std::move(plan),
+             m_keptImport);
     m_columns->SaveMapping(*settings());
     m_factsEdited = false;
     fillFacts();

@@ -4,6 +4,7 @@
 #include "logger/uNightRecords.h"
 #include "ui/uWindowBase.h"
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -21,6 +22,7 @@ class TLoggerNightFilter;
 class TLoggerNightModel;
 class TLoggerWorker;
 class TZoneHistory;
+struct WorkbookImport;
 struct ZoneChange;
 
 // Import logger data: the engineer adds the zone's logger exports, picks the role (and, where a
@@ -140,6 +142,7 @@ private:
     QStringList m_readWarnings;            // of the last preview
     bool m_factsEdited = false;            // typed since they were filled from the zone
     bool m_fillingFacts = false;
+    std::shared_ptr<const WorkbookImport> m_keptImport; // of the nights read, for a workbook
     QString m_lastFolder;
     TZoneHistory& m_history;
 };

@@ -18,6 +18,7 @@
 #include "ui/uGuard.h"
 #include "ui/uIcons.h"
 #include "ui/uMainGrid.h"
+#include "ui/uWorkbookSteps.h"
 #include "ui/uZoneHistory.h"
 
 #include <QAction>
@@ -85,6 +86,12 @@ void TfrmMain::CreateForms()
     m_leakage = new TfrmLeakage(document, this);
     m_loggerImport = new TfrmLoggerImport(*m_history, this);
 
+    // A workbook keeps the ranges of each record; a zone data file has no room for them, and
+    // a new zone's ranges start afresh each time, as they always have.
+    connect(m_stats, &TfrmStats::RangesKept, this, [this](int record, const RecordRanges& ranges) {
+        if (m_ownFileIsWorkbook)
+            m_history->Do(new KeepRangesStep(*m_document, record, ranges));
+    });
     connect(m_normalNightUse, &TfrmNormalNightUse::EditUnMeteredItem, m_unMeteredEditor,
             &TfrmUnMeteredEditor::EditCurrentItem);
     connect(m_normalNightUse, &TfrmNormalNightUse::EditMeteredItem, m_meteredEditor,

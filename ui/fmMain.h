@@ -27,6 +27,7 @@ class TfrmUnMeteredEditor;
 class TfrmZoneConstants;
 class TfrmZoneVariables;
 struct ZoneChange;
+enum class ZoneFileKind;
 
 // The main window: the hub from which every command starts, with the measurement grid. It owns
 // the zone document, the zone's undo stack and the program's other windows, which it creates
@@ -106,6 +107,8 @@ private:
     QString PickSaveName();
     bool MayReplace(const QString& fileName);
     QString SaveFileOffer() const;
+    ZoneFileKind SaveKindFor(const QString& fileName) const;
+    ZoneFileKind OwnFileKind() const;
 
     // fmMainGrid.cpp: the measurement grid and what it shows.
     void CreateGrid();
@@ -150,6 +153,8 @@ private:
     // What the zone's file was when it was read or written here, to tell whether another
     // program has changed it since.
     FileFingerprint m_zoneFileRead;
+    // Whether the zone's own file is a workbook; a workbook tells a change by its save counter.
+    bool m_ownFileIsWorkbook = false;
     // The folder of the last file opened or saved.
     QString m_lastFolder;
 

@@ -19,6 +19,7 @@
 #include "ui/uUndoCommands.h"
 #include "ui/uWindowBase.h"
 #include "ui/uZoneHistory.h"
+#include "workbook/uZoneFiles.h"
 #include "zonefile/uFileLock.h"
 #include "zonefile/uZoneFile.h"
 
@@ -31,8 +32,10 @@
 
 namespace {
 
-const QString dataFileFilter = QStringLiteral("Data Files (*.zmd *.ZMD)");
-const QString dataFileSuffix = QStringLiteral("zmd");
+// Either kind of zone file, and each alone.
+const QString openFilter = QStringLiteral("Zone files (*.kvz *.zmd *.KVZ *.ZMD);;"
+                                          "Korvane zone (*.kvz *.KVZ);;"
+                                          "Zone data file (*.zmd *.ZMD)");
 
 // A step's text as a menu caption: "&" in a reference must not become an access key.
 QString stepCaption(const QString& verb, const QString& stepText)
@@ -123,6 +126,7 @@ void TfrmMain::StartNewZone()
 {
     m_history->clear();
     m_zoneFileRead = {};
+    m_ownFileIsWorkbook = false;
     m_document->NewZone();
 }
 
@@ -130,8 +134,8 @@ void TfrmMain::OpenCommand()
 {
     if (!m_document->ZoneSaved() && !SaveChangesFirst())
         return;
-    const QString fileName = Prompts::openFileName(this, QStringLiteral("Open"), dataFileFilter,
-                                                   dataFileSuffix, m_lastOpenName);
+    const QString fileName =
+        Prompts::openFileName(this, QStringLiteral("Open"), openFilter, QString(), m_lastOpenName);
     if (!fileName.isEmpty())
         OpenZoneFile(fileName);
 }
@@ -140,17 +144,25 @@ void TfrmMain::OpenZoneFile(const QString& fileName)
 {
     m_lastOpenName = fileName;
     // The zone on screen, and its history, are replaced only when the whole file has been read.
+    // A workbook's readings stay in the file until they are needed.
     FileFingerprint read;
-    Zone zone = LoadZone(fileName, read);
+    LoadedWorkbook loaded;
+    const bool workbook = ZoneFileKindOf(fileName) == ZoneFileKind::Workbook;
+    if (workbook)
+        loaded = LoadWorkbook(fileName);
+    else
+        loaded.zone = LoadZone(fileName, read);
     m_history->clear();
     m_zoneFileRead = read;
-    m_document->ReplaceZone(std::move(zone), fileName);
+    m_ownFileIsWorkbook = workbook;
+    m_document->ReplaceZone(std::move(loaded.zone), fileName, std::move(loaded.data));
     m_lastFolder = QFileInfo(fileName).absolutePath();
 }
 
 // True when the zone was written; false when the user cancelled the dialog or kept a file that
 // another program had changed. The file is locked while it is checked and written, as
-// korvane-batch locks it while it imports into it.
+// korvane-batch locks it while it imports into it. A workbook is written in place in one
+// transaction; its readings already in a file are not read into memory.
 bool TfrmMain::SaveCommand()
 {
     const QString fileName = PickSaveName();
@@ -159,10 +171,21 @@ bool TfrmMain::SaveCommand()
     const FileLock lock = lockWithBusyCursor(fileName);
     if (!MayReplace(fileName))
         return false;
-    FileFingerprint written;
-    SaveZone(m_document->TheZone(), fileName, written);
-    m_zoneFileRead = written;
-    m_document->SavedAs(fileName);
+    if (SaveKindFor(fileName) == ZoneFileKind::Workbook) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        WorkbookData saved = m_document->Workbook();
+        SaveWorkbook(m_document->TheZone(), saved, fileName);
+        m_zoneFileRead = {};
+        m_ownFileIsWorkbook = true;
+        m_document->SavedAs(fileName, &saved);
+    } else {
+        FileFingerprint written;
+        SaveZone(m_document->TheZone(), fileName, written);
+        m_zoneFileRead = written;
+        m_ownFileIsWorkbook = false;
+        m_document->SavedAs(fileName);
+    }
     m_lastFolder = QFileInfo(fileName).absolutePath();
     m_history->setClean();
     return true;

@@ -9,6 +9,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCloseEvent>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -336,6 +337,15 @@ void TfrmStats::FillRanges()
         }
         return;
     }
+    // What the zone's workbook keeps for the record wins over the defaults.
+    if (const RecordRanges* kept = m_document.RangesOf(m_document.IndexOfZone(zone.CurrentZone))) {
+        for (int row = 1; row < GridRows; ++row) {
+            for (int column = ColumnMin; column <= ColumnMax; ++column)
+                StatDataGrid->item(row, column)
+                    ->setText((*kept)[std::size_t(row - 1)][std::size_t(column - ColumnMin)]);
+        }
+        return;
+    }
     const RangeTable ranges = DefaultRangeTexts(*zone.CurrentZone, zone.Constants);
     for (int row = 1; row < GridRows; ++row) {
         const RangeTexts& range = ranges[static_cast<std::size_t>(row - 1)];
@@ -358,6 +368,37 @@ bool TfrmStats::hasCurrentRecord()
         return true;
     Prompts::inform(this, QStringLiteral("The zone has no measurement records."));
     return false;
+}
+
+// Tells of ranges typed over those kept or the defaults, for the zone's workbook to keep.
+void TfrmStats::keepRanges()
+{
+    const ZoneRec* record = m_document.CurrentZone();
+    if (!record)
+        return;
+    const int index = m_document.IndexOfZone(record);
+    RecordRanges shown;
+    for (int row = 1; row < GridRows; ++row) {
+        for (int column = ColumnMin; column <= ColumnMax; ++column)
+            shown[std::size_t(row - 1)][std::size_t(column - ColumnMin)] =
+                StatDataGrid->item(row, column)->text();
+    }
+    RecordRanges before;
+    if (const RecordRanges* kept = m_document.RangesOf(index)) {
+        before = *kept;
+    } else {
+        const RangeTable defaults = DefaultRangeTexts(*record, m_document.Constants());
+        for (std::size_t row = 0; row < defaults.size(); ++row)
+            before[row] = {defaults[row].Min, defaults[row].Best, defaults[row].Max};
+    }
+    if (shown != before)
+        emit RangesKept(index, shown);
+}
+
+void TfrmStats::closeEvent(QCloseEvent* event)
+{
+    keepRanges();
+    TWindowBase::closeEvent(event);
 }
 
 void TfrmStats::clearResults()
@@ -384,6 +425,7 @@ void TfrmStats::StartBtnClick()
 {
     if (!hasCurrentRecord())
         return;
+    keepRanges();
     clearResults();
     const GridVariableTable table(*StatDataGrid);
     StatsRunHost host(*this);

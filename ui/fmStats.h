@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/uWindowBase.h"
+#include "workbook/uWorkbookData.h"
 
 #include <QPointF>
 
@@ -44,7 +45,13 @@ public:
     // Draws the report page onto `printer` (also used for the PDF file).
     void PrintPage(QPrinter& printer) const;
 
+signals:
+    // The ranges of record `record` differ from those kept for it (or from the defaults): a
+    // run used them, or the window closed.
+    void RangesKept(int record, const RecordRanges& ranges);
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void ShowStep() override { FormShow(); }
     void EscapeStep() override;
 
@@ -60,6 +67,7 @@ private:
     void flushCurve();
     void drawChart(QPainter& painter, const QRectF& target) const;
     bool hasCurrentRecord();
+    void keepRanges();
 
     TRangeGrid* StatDataGrid = nullptr;
     QSplitter* Splitter1 = nullptr;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QQueue>
+#include <QRegularExpression>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct PromptState
     QQueue<QString> fileNames;
     QStringList shown;
     QStringList offered;
+    QStringList filters;
     // The window that was active when the last message box opened, until the user is back in
     // it or moves to another window.
     QPointer<QWidget> returnTo;
@@ -102,10 +104,21 @@ QString fileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& c
 {
     PromptState& s = state();
     s.offered << initialPath;
+    s.filters << filter;
     if (s.testMode)
         return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
     QFileDialog dialog(parent, caption, initialPath, filter);
     dialog.setAcceptMode(mode);
+    // A name typed without an extension takes the one of the filter chosen.
+    if (!defaultSuffix.isEmpty()) {
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+                static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+                const QRegularExpressionMatch match = pattern.match(chosen);
+                if (match.hasMatch())
+                    dialog.setDefaultSuffix(match.captured(1));
+            });
+    }
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
@@ -174,6 +187,24 @@ QString Prompts::replaceChangedText(const QString& fileName)
 bool Prompts::confirmReplaceChanged(QWidget* parent, const QString& fileName)
 {
     return ask(parent, QMessageBox::Warning, applicationTitle(), replaceChangedText(fileName),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+               QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString Prompts::zoneDataLossText(const QString& fileName, const QStringList& lost)
+{
+    QString listed = lost.join(QStringLiteral(", "));
+    if (lost.size() > 1) {
+        const qsizetype last = listed.lastIndexOf(QStringLiteral(", "));
+        listed.replace(last, 2, QStringLiteral(" and "));
+    }
+    return QStringLiteral("A zone data file cannot keep %1. Save the zone as %2 without them?")
+        .arg(listed, QFileInfo(fileName).fileName());
+}
+
+bool Prompts::confirmZoneDataLoss(QWidget* parent, const QString& fileName, const QStringList& lost)
+{
+    return ask(parent, QMessageBox::Warning, applicationTitle(), zoneDataLossText(fileName, lost),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
                QMessageBox::No) == QMessageBox::Yes;
 }
@@ -271,6 +302,11 @@ QStringList Prompts::offeredFileNames()
     return state().offered;
 }
 
+QStringList Prompts::offeredFilters()
+{
+    return state().filters;
+}
+
 QStringList Prompts::shownMessages()
 {
     return state().shown;
@@ -288,4 +324,5 @@ void Prompts::clear()
     s.fileNames.clear();
     s.shown.clear();
     s.offered.clear();
+    s.filters.clear();
 }

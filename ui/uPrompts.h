@@ -35,6 +35,13 @@ public:
     // The text of that question.
     static QString replaceChangedText(const QString& fileName);
 
+    // Save's question before a zone is written as a zone data file that cannot keep all of it:
+    // warning icon, Yes and No (the default). `lost` names what would be lost. True for Yes.
+    static bool confirmZoneDataLoss(QWidget* parent, const QString& fileName,
+                                    const QStringList& lost);
+    // The text of that question.
+    static QString zoneDataLossText(const QString& fileName, const QStringList& lost);
+
     // A message box as every prompt shows it, its icon named for screen readers.
     static std::unique_ptr<QMessageBox> createBox(QMessageBox::Icon icon, const QString& title,
                                                   const QString& text,
@@ -65,6 +72,8 @@ public:
     static void setNextFileName(const QString& fileName);
     // The file each file dialog offered, in order.
     static QStringList offeredFileNames();
+    // The filter of each file dialog, in order.
+    static QStringList offeredFilters();
     static QStringList shownMessages();
     static QString lastMessage();
     static void clear();

@@ -135,12 +135,12 @@ void DeleteRecordStep::undo()
     const ZoneRec* record = m_record.get();
     std::vector<std::unique_ptr<ZoneRec>> records;
     records.push_back(std::move(m_record));
-    m_document.InsertRecords(m_index, std::move(records), record);
+    m_document.InsertRecords(m_index, std::move(records), record, &m_links);
 }
 
 void DeleteRecordStep::redo()
 {
-    auto taken = m_document.TakeRecords(m_index, 1, 0);
+    auto taken = m_document.TakeRecords(m_index, 1, 0, &m_links);
     if (!taken.empty())
         m_record = std::move(taken.front());
 }
@@ -152,13 +152,13 @@ AppendRecordsStep::AppendRecordsStep(TZoneDocument& document, const QString& tex
 
 void AppendRecordsStep::undo()
 {
-    m_records = m_document.TakeRecords(m_first, m_count);
+    m_records = m_document.TakeRecords(m_first, m_count, {}, &m_links);
 }
 
 void AppendRecordsStep::redo()
 {
     m_first = m_document.RecordCount();
-    m_document.InsertRecords(m_first, std::move(m_records));
+    m_document.InsertRecords(m_first, std::move(m_records), nullptr, &m_links);
     m_records.clear();
 }
 

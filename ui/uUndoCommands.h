@@ -84,6 +84,7 @@ public:
 private:
     int m_index;
     std::unique_ptr<ZoneRec> m_record; // while done
+    RecordLinks m_links;               // while done
 };
 
 // A range of records appended at the end of the zone, such as an import brings.
@@ -99,6 +100,7 @@ private:
     int m_first = 0;
     int m_count = 0;
     std::vector<std::unique_ptr<ZoneRec>> m_records; // while undone
+    RecordLinks m_links;                             // while undone
 };
 
 // A blank item appended to record `record`'s list of `Item`s and made the current item.

@@ -197,16 +197,66 @@ private slots:
                                                "database"));
     }
 
-    // Until an import can keep its readings, it does not write a workbook.
-    void importDoesNotWriteAWorkbook()
+    // An import into a workbook keeps the readings it read, the records it made and each
+    // day's pressures; the nights and results are those of the same import into a zone data
+    // file.
+    void importIntoAWorkbookKeepsTheReadings()
     {
-        const QString zone = path(QStringLiteral("new.kvz"));
+        const QString logger = QStringLiteral(KORVANE_SOURCE_DIR "/tests/logger/fixtures/wide.csv");
+        const QStringList choices{"--inlet",  "Inlet A",  "--inlet",    "inlet b",
+                                  "--outlet", "Outlet C", "--pressure", "Pressure"};
+        const QString zmd = path(QStringLiteral("import.zmd"));
+        const QString kvz = path(QStringLiteral("import.kvz"));
+        const BatchOutcome intoZmd = RunBatch(QStringList{"import", zmd, logger} + choices);
+        const BatchOutcome intoKvz = RunBatch(QStringList{"import", kvz, logger} + choices);
+        QCOMPARE(intoKvz.error, QString());
+        QCOMPARE(intoKvz.exitCode, 0);
+        QCOMPARE(intoKvz.lines, intoZmd.lines);
+        QCOMPARE(ZoneFileKindOf(kvz), ZoneFileKind::Workbook);
+        QCOMPARE(withoutFile(RunBatch({"results", kvz}).lines),
+                 withoutFile(RunBatch({"results", zmd}).lines));
+
+        LoadedWorkbook read = LoadWorkbook(kvz);
+        QCOMPARE(read.data.imports.size(), std::size_t(1));
+        const WorkbookImport& import = read.data.imports.front();
+        QCOMPARE(import.records, std::vector<int>({0, 1}));
+        QCOMPARE(import.files.size(), std::size_t(1));
+        QCOMPARE(import.files.front().name, logger);
+        QCOMPARE(import.files.front().size, QFileInfo(logger).size());
+        QCOMPARE(import.channels.size(), std::size_t(4));
+        QCOMPARE(import.channels.back().role, ChannelRole::Pressure);
+        QVERIFY(!import.pressureDays.empty());
+        const auto readings = allReadings(import);
+        QCOMPARE(readings.size(), std::size_t(4));
+        const qsizetype rows = QByteArray(contentOf(logger)).count('\n') - 1;
+        for (const auto& channel : readings)
+            QCOMPARE(qsizetype(channel.size()), rows);
+        QVERIFY(CheckWorkbook(kvz).isEmpty());
+
+        // Again: nothing new, nothing written.
+        const std::int64_t saves = WorkbookSaveCount(kvz);
+        QCOMPARE(RunBatch(QStringList{"import", kvz, logger} + choices).exitCode, 0);
+        QCOMPARE(WorkbookSaveCount(kvz), saves);
+    }
+
+    // A dry run reads a workbook and keeps nothing.
+    void aDryRunIntoAWorkbookWritesNothing()
+    {
+        const QString kvz = path(QStringLiteral("dry.kvz"));
+        QFile::copy(m_kvz, kvz);
+        const std::int64_t saves = WorkbookSaveCount(kvz);
         const BatchOutcome outcome = RunBatch(
-            {"import", zone, QStringLiteral(KORVANE_FIXTURES "/worked.zmd"), "--inlet", "A"});
-        QCOMPARE(outcome.exitCode, 2);
-        QVERIFY(outcome.error.startsWith(QStringLiteral("korvane-batch: import writes a zone data "
-                                                        "file (.zmd) only")));
-        QVERIFY(!QFileInfo::exists(zone));
+            {"import", kvz, QStringLiteral(KORVANE_SOURCE_DIR "/tests/logger/fixtures/wide.csv"),
+             "--inlet", "Inlet A", "--dry-run"});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(WorkbookSaveCount(kvz), saves);
+        QVERIFY(LoadWorkbook(kvz).data.imports.empty());
+    }
+
+    static QByteArray contentOf(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
 

@@ -25,6 +25,37 @@ Zone numberedZone(int count)
     return zone;
 }
 
+// The workbook of the four-record zone: import 7 made records 1 and 3, import 9 record 2; records
+// 0 and 3 have ranges (their first Min text names the record).
+WorkbookData linkedWorkbook()
+{
+    WorkbookData data;
+    data.imports.resize(2);
+    data.imports[0].id = 7;
+    data.imports[0].records = {1, 3};
+    data.imports[1].id = 9;
+    data.imports[1].records = {2};
+    for (int record : {0, 3}) {
+        RecordRanges ranges;
+        ranges[0][0] = QStringLiteral("R%1").arg(record);
+        data.ranges[record] = ranges;
+    }
+    return data;
+}
+
+// Record by record: "import:first range text", "-" for none.
+QStringList links(const TZoneDocument& document)
+{
+    QStringList result;
+    for (int i = 0; i < document.RecordCount(); ++i) {
+        const RecordRanges* ranges = document.RangesOf(i);
+        result << QStringLiteral("%1:%2")
+                      .arg(document.ImportOfRecord(i).value_or(0))
+                      .arg(ranges ? (*ranges)[0][0] : QStringLiteral("-"));
+    }
+    return result;
+}
+
 QStringList references(const TZoneDocument& document)
 {
     QStringList result;
@@ -181,6 +212,47 @@ private slots:
         QVERIFY(!document->CurrentUnMetered());
         QCOMPARE(document->ZoneAt(2)->UnMetered.size(), std::size_t(2));
         QCOMPARE(changes->size(), 3);
+    }
+
+    // What the workbook keeps of a record stays with it as records come and go, and comes back
+    // with it when it is put back.
+    void workbookPositionsFollowTheRecords()
+    {
+        document->ReplaceZone(numberedZone(4), QStringLiteral("four.kvz"), linkedWorkbook());
+        QCOMPARE(links(*document), QStringList({"0:R0", "7:-", "9:-", "7:R3"}));
+
+        RecordLinks taken;
+        auto records = document->TakeRecords(1, 2, {}, &taken);
+        QCOMPARE(links(*document), QStringList({"0:R0", "7:R3"}));
+        QCOMPARE(document->ImportWithId(7)->records, std::vector<int>({1}));
+
+        auto blank = NewBlankRecord();
+        std::vector<std::unique_ptr<ZoneRec>> one;
+        one.push_back(std::move(blank));
+        document->InsertRecords(0, std::move(one));
+        QCOMPARE(links(*document), QStringList({"0:-", "0:R0", "7:R3"}));
+
+        document->InsertRecords(2, std::move(records), nullptr, &taken);
+        QCOMPARE(links(*document), QStringList({"0:-", "0:R0", "7:-", "9:-", "7:R3"}));
+        QCOMPARE(document->ImportWithId(7)->records, std::vector<int>({2, 4}));
+
+        document->TakeRecords(0, -1);
+        QVERIFY(document->Workbook().ranges.empty());
+        QVERIFY(document->ImportWithId(9)->records.empty());
+        document->NewZone();
+        QVERIFY(document->Workbook().imports.empty());
+    }
+
+    void importsComeAndGo()
+    {
+        document->ReplaceZone(numberedZone(4), QStringLiteral("four.kvz"), linkedWorkbook());
+        std::optional<WorkbookImport> import = document->TakeImport(7);
+        QVERIFY(import);
+        QVERIFY(!document->ImportOfRecord(1));
+        QCOMPARE(document->ImportOfRecord(2), std::optional<std::int64_t>(9));
+        QVERIFY(!document->TakeImport(7));
+        document->AddImport(std::move(*import));
+        QCOMPARE(document->ImportOfRecord(3), std::optional<std::int64_t>(7));
     }
 
     void savedFlagIsAnnounced()

@@ -156,7 +156,7 @@ private slots:
     {
         TheZone().Constants.ZoneName = QStringLiteral("North/East");
         run("actSave");
-        QCOMPARE(Prompts::offeredFileNames().last(), QStringLiteral("North_East.zmd"));
+        QCOMPARE(Prompts::offeredFileNames().last(), QStringLiteral("North_East.kvz"));
 
         const QString file = tempFile(QStringLiteral("offered.zmd"));
         QFile::remove(file);
@@ -168,7 +168,7 @@ private slots:
         run("actNew");
         TheZone().Constants.ZoneName = QStringLiteral("South");
         run("actSave");
-        QCOMPARE(Prompts::offeredFileNames().last(), tempFile(QStringLiteral("South.zmd")));
+        QCOMPARE(Prompts::offeredFileNames().last(), tempFile(QStringLiteral("South.kvz")));
 
         Prompts::setNextFileName(file);
         run("actOpen");
