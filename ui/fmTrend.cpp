@@ -1,6 +1,7 @@
 #include "ui/fmTrend.h"
 
 #include "analysis/uBurstLog.h"
+#include "analysis/uBurstVolume.h"
 #include "analysis/uMeasureDate.h"
 #include "analysis/uStepDetection.h"
 #include "model/uZoneDocument.h"
@@ -210,6 +211,8 @@ void TfrmTrend::fill(bool keepPeriod)
                          : zone.Records[std::size_t(series.Points[std::size_t(point)].Record)]
                                ->MeasureDate;
     };
+    const LeakageSeries leakage =
+        BuildLeakageSeries(zone, m_document.PressureDays(), m_document.Settings());
     std::vector<TBurstLogModel::Row> rows;
     for (const BurstEntry& entry : analysis.Log) {
         TBurstLogModel::Row row;
@@ -219,6 +222,7 @@ void TfrmTrend::fill(bool keepPeriod)
         row.Size = entry.Size;
         row.Bursts = entry.Bursts;
         row.Nights = entry.Nights;
+        row.Volume = BurstEntryVolume(entry, series, leakage);
         row.Kind = entry.Kind;
         row.Running = entry.Kind == BurstKind::Burst && entry.Running();
         std::tie(row.FromX, row.ToX) = periodOf(series, entry);

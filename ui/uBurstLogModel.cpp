@@ -4,6 +4,8 @@
 #include "model/uValueText.h"
 #include "ui/uStepListModel.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace {
@@ -18,7 +20,8 @@ bool same(double a, double b)
 bool TBurstLogModel::Row::operator==(const Row& other) const
 {
     return Start == other.Start && End == other.End && same(Size, other.Size) &&
-           same(Bursts, other.Bursts) && Nights == other.Nights && Kind == other.Kind &&
+           same(Bursts, other.Bursts) && Nights == other.Nights && same(Volume, other.Volume) &&
+           Kind == other.Kind &&
            Running == other.Running && FromX == other.FromX && ToX == other.ToX;
 }
 
@@ -43,6 +46,9 @@ QString TBurstLogModel::CellText(const Row& row, int column)
                                          : QStringLiteral("n/a");
     case NightsColumn:
         return QString::number(row.Nights);
+    case VolumeColumn:
+        return std::isfinite(row.Volume) ? QLocale::system().toString(row.Volume, 'f', 0)
+                                         : QString();
     case KindColumn:
         return QString::fromLatin1(BurstKindName(row.Kind));
     default:
@@ -63,6 +69,8 @@ QString TBurstLogModel::Heading(int column)
         return QStringLiteral("Bursts");
     case NightsColumn:
         return QStringLiteral("Nights");
+    case VolumeColumn:
+        return QStringLiteral("Lost\n(m³)");
     case KindColumn:
         return QStringLiteral("Kind");
     default:

@@ -20,6 +20,7 @@ public:
         SizeColumn,
         BurstsColumn,
         NightsColumn,
+        VolumeColumn,
         KindColumn,
         ColumnCount
     };
@@ -31,6 +32,7 @@ public:
         double Size = 0;   // m³/hr, negative for a repair or a drop
         double Bursts = 0; // NaN when it has no real value
         int Nights = 0;
+        double Volume = 0; // m³ lost; NaN for a drop
         BurstKind Kind{};
         bool Running = false;
         // The period the chart highlights when the row is picked, in chart x (ms since the epoch).
