@@ -381,6 +381,7 @@ QWidget* TfrmGraph::buildButtonPanel()
     row->addWidget(CloseBtn);
     return panel;
 }
+    AddPrintShortcut(this, PrintBtn);
 
 void TfrmGraph::ShowStep()
 {
@@ -509,8 +510,8 @@ bool TfrmGraph::Zoomed() const
 
 void TfrmGraph::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
-                          [this](QPrinter& printer) { renderPage(printer); });
+    PrintThroughDialog(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
+                       [this](QPrinter& printer) { renderPage(printer); });
 }
 
 // Draws the current page, as zoomed on screen, on a chart of its own, laid out in the page's

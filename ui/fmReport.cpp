@@ -243,6 +243,7 @@ QWidget* TfrmReport::buildButtonPanel()
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmReport::PrintBtnClick));
 
     auto* row = new QHBoxLayout(panel);
+    AddPrintShortcut(this, PrintBtn);
     row->setContentsMargins(6, 6, 6, 6);
     row->addWidget(CloseBtn);
     row->addWidget(PrintBtn);
@@ -315,8 +316,8 @@ QTextDocument* TfrmReport::newDocument(const QFont& font, const QTextOption& opt
 
 void TfrmReport::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Portrait,
-                          [this](QPrinter& printer) { PrintPages(printer); });
+    PrintThroughDialog(this, m_document.Constants().ZoneName, QPageLayout::Portrait,
+                       [this](QPrinter& printer) { PrintPages(printer); });
 }
 
 // Each record on one page, and the title line again at the top of every later page.

@@ -188,6 +188,7 @@ TfrmStats::TfrmStats(const TZoneDocument& document, QWidget* parent)
         if (isVisible())
             FormShow();
     });
+    AddPrintShortcut(this, PrintBtn);
 }
 
 QWidget* TfrmStats::createRightSide()
@@ -449,8 +450,8 @@ void TfrmStats::PrintBtnClick()
     const QString title = zoneName.isEmpty()
                               ? QStringLiteral("Sensitivity Analysis")
                               : QStringLiteral("Sensitivity Analysis - %1").arg(zoneName);
-    PrintOnDefaultPrinter(this, title, QPageLayout::Portrait,
-                          [this](QPrinter& printer) { PrintPage(printer); });
+    PrintThroughDialog(this, title, QPageLayout::Portrait,
+                       [this](QPrinter& printer) { PrintPage(printer); });
 }
 
 // One page in printer pixels: W and H are the printable width and height.

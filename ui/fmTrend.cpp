@@ -113,6 +113,7 @@ QWidget* TfrmTrend::buildButtonPanel()
     connect(PdfBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PdfBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmTrend::CloseBtnClick);
 
+    AddPrintShortcut(this, PrintBtn);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
     row->addWidget(WholePeriodBtn);
@@ -208,8 +209,8 @@ void TfrmTrend::StepListPick(int row)
 
 void TfrmTrend::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
-                          [this](QPrinter& printer) { PrintPages(printer); });
+    PrintThroughDialog(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
+                       [this](QPrinter& printer) { PrintPages(printer); });
 }
 
 void TfrmTrend::PdfBtnClick()

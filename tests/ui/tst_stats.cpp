@@ -344,8 +344,7 @@ private slots:
         QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("stats.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(pdf);
+        Prompts::setNextPrintAnswer({true, pdf});
         QTest::mouseClick(button("PrintBtn"), Qt::LeftButton);
         QVERIFY2(QFileInfo::exists(pdf), qPrintable(Prompts::shownMessages().join('\n')));
 
