@@ -4,6 +4,7 @@
 #include "model/uErrors.h"
 #include "model/uZoneDocument.h"
 #include "ui/fmDate.h"
+#include "ui/uChartExport.h"
 #include "ui/uChartLook.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
@@ -382,12 +383,17 @@ QWidget* TfrmGraph::buildButtonPanel()
     return panel;
 }
     AddPrintShortcut(this, PrintBtn);
+    QPushButton* saveChart = button(QStringLiteral("&Save chart..."), "SaveChartBtn");
+    connect(saveChart, &QPushButton::clicked, this, [this] {
+        Guarded([this] { SaveChartAs(this, *LeakageChart, m_document.Constants().ZoneName); });
+    });
 
 void TfrmGraph::ShowStep()
 {
     CloseBtn->setFocus();
     Guarded([this] { FormShow(); });
 }
+    row->addWidget(saveChart);
 
 void TfrmGraph::EscapeStep()
 {

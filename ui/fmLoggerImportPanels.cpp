@@ -1,6 +1,7 @@
 #include "ui/fmLoggerImport.h"
 
 #include "model/uZoneDocument.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uLoggerColumnModel.h"
 #include "ui/uLoggerNightModel.h"
@@ -250,6 +251,8 @@ QWidget* TfrmLoggerImport::buildNightsPanel()
     auto* heading = new QHBoxLayout;
     heading->addWidget(buddyLabel(QStringLiteral("&Nights"), NightTable, panel));
     heading->addWidget(SummaryLabel, 1);
+    heading->addWidget(exportButton(panel, *m_nights, QStringLiteral("Nights")));
+    AddCopyAction(NightTable);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(ReadProgress, 1);
     progressRow->addWidget(ReadAgainBtn);

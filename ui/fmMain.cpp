@@ -180,10 +180,12 @@ void TfrmMain::CreateMenu()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addActions({actNew, actOpen, actSave});
     file->addSeparator();
-    file->addAction(actExit);
-
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addActions({actUndo, actRedo});
+    edit->addSeparator();
+    CreateExportActions(file, edit);
+    file->addSeparator();
+    file->addAction(actExit);
     edit->addSeparator();
     edit->addActions({actZoneConstants, actZoneVariables});
     edit->addSeparator();
@@ -192,7 +194,7 @@ void TfrmMain::CreateMenu()
     edit->addAction(actNewLine);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addActions({actReports, actGraphs, actSensitivity, actTrend});
+    tools->addActions({actReports, actGraphs, actSensitivity, actTrend, actSummary});
     tools->addSeparator();
     tools->addAction(actLoggerImport);
 

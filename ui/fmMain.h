@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QToolBar;
 class TDateFm;
@@ -105,6 +106,11 @@ private:
     bool MayReplace(const QString& fileName);
     QString SaveFileOffer() const;
 
+    // fmMainExport.cpp: File > Export and Edit > Copy.
+    void CreateExportActions(QMenu* file, QMenu* edit);
+    void ExportCommand();
+    void SummaryCommand();
+
     // fmMainGrid.cpp: the measurement grid and what it shows.
     void CreateGrid();
     void ZoneChanged(const ZoneChange& change);
@@ -134,6 +140,9 @@ private:
     QAction* actLoggerImport = nullptr;
     QAction* actHelpContents = nullptr;
     QAction* actHelpAbout = nullptr;
+    QAction* actExport = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actSummary = nullptr;
 
     std::unique_ptr<TZoneDocument> m_document;
     TZoneHistory* m_history = nullptr;

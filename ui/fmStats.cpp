@@ -2,10 +2,13 @@
 
 #include "analysis/uSensitivity.h"
 #include "model/uZoneDocument.h"
+#include "ui/uChartExport.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
 #include "ui/uPrompts.h"
 #include "ui/uRangeGrid.h"
+#include "ui/uRankingChart.h"
 
 #include <QChart>
 #include <QChartView>
@@ -18,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -168,6 +172,7 @@ TfrmStats::TfrmStats(const TZoneDocument& document, QWidget* parent)
     Splitter1->setHandleWidth(7);
     Splitter1->setChildrenCollapsible(false);
     Splitter1->addWidget(StatDataGrid);
+    AddCopyAction(StatDataGrid);
     Splitter1->addWidget(createRightSide());
     Splitter1->setStretchFactor(1, 1);
 
@@ -214,7 +219,24 @@ QWidget* TfrmStats::createRightSide()
     Chart1 = new QChartView(chart, side);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setRenderHint(QPainter::Antialiasing);
-    column->addWidget(Chart1, 1);
+    // The window's buttons keep their places: the chart saves from its own menu.
+    auto* saveChart = new QAction(QStringLiteral("Save chart..."), Chart1);
+    saveChart->setObjectName(QStringLiteral("SaveChartAction"));
+    connect(saveChart, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            SaveChartAs(this, *Chart1,
+                        QStringLiteral("Sensitivity %1").arg(m_document.Constants().ZoneName));
+        });
+    });
+    Chart1->addAction(saveChart);
+    Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RankingChart = new TRankingChart(side);
+    auto* charts = new QTabWidget(side);
+    charts->setObjectName(QStringLiteral("ChartTabs"));
+    charts->setDocumentMode(true);
+    charts->addTab(Chart1, QStringLiteral("&Distribution"));
+    charts->addTab(RankingChart, QStringLiteral("Ranking of &inputs"));
+    column->addWidget(charts, 1);
     return side;
 }
 
@@ -400,6 +422,7 @@ void TfrmStats::ShowProgress(int percent)
     ProgressBar1->repaint();
 }
 
+    RankingChart->Clear();
 void TfrmStats::AddCurvePoint(double x, double y)
 {
     pendingPoints.append(QPointF(x, y));
@@ -423,6 +446,7 @@ void TfrmStats::ShowMean(const QString& text)
 void TfrmStats::ShowStdDev(const QString& text)
 {
     StdDevLabel->setText(text);
+    RankingChart->ShowRanking(result.Ranking);
 }
 
 void TfrmStats::ShowPercentiles(const QString& p10, const QString& p50, const QString& p90)

@@ -14,6 +14,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class TRangeGrid;
+class TRankingChart;
 class TZoneDocument;
 class QValueAxis;
 
@@ -70,6 +71,9 @@ private:
     QLabel* P50Label = nullptr;
     QLabel* P90Label = nullptr;
     QChartView* Chart1 = nullptr;
+    QLabel* P2_5Label = nullptr;
+    QLabel* P97_5Label = nullptr;
+    TRankingChart* RankingChart = nullptr;
     QLineSeries* Series1 = nullptr;
     QValueAxis* bottomAxis = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -4,6 +4,8 @@
 #include "analysis/uStepDetection.h"
 #include "model/uZoneDocument.h"
 #include "ui/fmDate.h"
+#include "ui/uChartExport.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
 #include "ui/uStepListModel.h"
@@ -58,6 +60,7 @@ TfrmTrend::TfrmTrend(const TZoneDocument& document, QWidget* parent)
     StepList->verticalHeader()->hide();
     StepList->verticalHeader()->setDefaultSectionSize(StepList->fontMetrics().height() + 6);
     StepList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    AddCopyAction(StepList);
     StepList->horizontalHeader()->setStretchLastSection(true);
     StepList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(StepList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -110,15 +113,21 @@ QWidget* TfrmTrend::buildButtonPanel()
     CloseBtn = button(QStringLiteral("&Close"), "CloseBtn");
     connect(WholePeriodBtn, &QPushButton::clicked, this, &TfrmTrend::WholePeriodBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PrintBtnClick));
+    AddPrintShortcut(this, PrintBtn);
     connect(PdfBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PdfBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmTrend::CloseBtnClick);
+    QPushButton* saveChart = button(QStringLiteral("Save c&hart..."), "SaveChartBtn");
+    connect(saveChart, &QPushButton::clicked, this, [this] {
+        Guarded([this] { SaveChartAs(this, *TrendChart, m_document.Constants().ZoneName); });
+    });
 
-    AddPrintShortcut(this, PrintBtn);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
     row->addWidget(WholePeriodBtn);
     row->addWidget(PrintBtn);
     row->addWidget(PdfBtn);
+    row->addWidget(saveChart);
+    row->addWidget(exportButton(panel, *StepList->model(), QStringLiteral("Burst log")));
     row->addStretch();
     row->addWidget(CloseBtn);
     return panel;

@@ -110,15 +110,16 @@ private slots:
         const QList<QAction*> menus = frmMain()->menuBar()->actions();
         QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
-        QCOMPARE(menuItems(menus[0]->menu()), (QStringList{"New", "Open", "Save", "-", "Exit"}));
+        QCOMPARE(menuItems(menus[0]->menu()),
+                 (QStringList{"New", "Open", "Save", "-", "&Export...", "-", "Exit"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
         QCOMPARE(menuItems(menus[1]->menu()),
-                 (QStringList{"Undo", "Redo", "-", "Zone constants", "Zone variables", "-",
-                              "Normal night use", "Background losses", "-", "New line"}));
+                 (QStringList{"Undo", "Redo", "-", "&Copy", "-", "Zone constants", "Zone variables",
+                              "-", "Normal night use", "Background losses", "-", "New line"}));
         QCOMPARE(menus[2]->text(), QStringLiteral("&Tools"));
         QCOMPARE(menuItems(menus[2]->menu()),
-                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend", "-",
-                              "Import &logger data..."}));
+                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend",
+                              "&Summary report...", "-", "Import &logger data..."}));
         QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
