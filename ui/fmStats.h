@@ -41,6 +41,7 @@ public:
     void ShowMean(const QString& text);
     void ShowStdDev(const QString& text);
     void ShowPercentiles(const QString& p10, const QString& p50, const QString& p90);
+    void ShowLimits(const QString& p2_5, const QString& p97_5);
 
     // Draws the report page onto `printer` (also used for the PDF file).
     void PrintPage(QPrinter& printer) const;
@@ -70,10 +71,10 @@ private:
     QLabel* P10Label = nullptr;
     QLabel* P50Label = nullptr;
     QLabel* P90Label = nullptr;
-    QChartView* Chart1 = nullptr;
     QLabel* P2_5Label = nullptr;
     QLabel* P97_5Label = nullptr;
     TRankingChart* RankingChart = nullptr;
+    QChartView* Chart1 = nullptr;
     QLineSeries* Series1 = nullptr;
     QValueAxis* bottomAxis = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
