@@ -40,8 +40,10 @@ int pageCount(const QString& pdf)
 
 QString pdfText(const QString& pdf)
 {
+    // The fonts join "fl" and "fi" into single glyphs, which pdftotext gives back as such.
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-        .output;
+        .output.replace(QChar(0xFB02), QStringLiteral("fl"))
+        .replace(QChar(0xFB01), QStringLiteral("fi"));
 }
 
 } // namespace
