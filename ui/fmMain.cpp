@@ -217,6 +217,7 @@ void TfrmMain::CreateToolBar()
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     AddToolButton(toolBar, actOpen, QStringLiteral("  &Open"));
+    AddToolButton(toolBar, actSave, QStringLiteral("Sa&ve"));
     toolBar->addSeparator();
     AddToolButton(toolBar, actZoneConstants, QStringLiteral("&Zone constants"));
     AddToolButton(toolBar, actZoneVariables, QStringLiteral("Zo&ne variables"));

@@ -132,11 +132,11 @@ private slots:
             auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(item));
             buttons << (item->isSeparator() ? QStringLiteral("-") : button->text());
         }
-        QCOMPARE(buttons, (QStringList{"  &Open", "-", "&Zone constants", "Zo&ne variables", "-",
-                                       "No&rmal night use", "&Background losses", "N&ew line",
-                                       "Import &logger data", "-", "Re&ports", "&Graphs",
-                                       "&Sensitivity analysis", "N&ight flow trend", "-",
-                                       "&Help contents"}));
+        QCOMPARE(buttons, (QStringList{"  &Open", "Sa&ve", "-", "&Zone constants",
+                                       "Zo&ne variables", "-", "No&rmal night use",
+                                       "&Background losses", "N&ew line", "Import &logger data",
+                                       "-", "Re&ports", "&Graphs", "&Sensitivity analysis",
+                                       "N&ight flow trend", "-", "&Help contents"}));
     }
 
     void theWindowIsWideEnoughForEveryToolBarButton()
