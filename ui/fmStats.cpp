@@ -290,7 +290,7 @@ QWidget* TfrmStats::createResultPanel(QWidget* parent)
     P90Label = addPercentile(900, 280, 28, 45);
     // The 95 % limits, under P10 and P90.
     P2_5Label = addPercentile(25, 5, 50, 58);
-    P97_5Label = addPercentile(975, 280, 50, 70);
+    P97_5Label = addPercentile(975, 280, 50, 55);
     return panel4;
 }
 

@@ -22,10 +22,6 @@ TRankingChart::TRankingChart(QWidget* parent) : QChartView(parent)
     chart->setBackgroundRoundness(0);
     chart->setAnimationOptions(QChart::NoAnimation);
     m_series = new QHorizontalBarSeries(chart);
-    m_series->setLabelsVisible(true);
-    m_series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    m_series->setLabelsFormat(QStringLiteral("@value %"));
-    m_series->setLabelsPrecision(3);
     chart->addSeries(m_series);
     m_inputs = new QBarCategoryAxis(chart);
     m_percent = new QValueAxis(chart);
@@ -36,6 +32,16 @@ TRankingChart::TRankingChart(QWidget* parent) : QChartView(parent)
     chart->addAxis(m_percent, Qt::AlignBottom);
     m_series->attachAxis(m_inputs);
     m_series->attachAxis(m_percent);
+    // Sixteen names down the side of a narrow chart: small type, or they are cut to "...".
+    QFont small = font();
+    small.setPixelSize(9);
+    m_inputs->setLabelsFont(small);
+    m_percent->setLabelsFont(small);
+    m_percent->setTitleFont(small);
+    QFont title = small;
+    title.setPixelSize(11);
+    chart->setTitleFont(title);
+    chart->setMargins(QMargins(2, 2, 2, 2));
     setChart(chart); // the view owns the chart
 }
 
@@ -56,7 +62,7 @@ void TRankingChart::ShowRanking(const std::vector<InputShare>& ranking)
     }
     m_inputs->append(names);
     m_series->append(shares);
-    // Room for the label at the end of the longest bar.
+    // A little room beyond the longest bar.
     m_percent->setRange(0, std::min(100.0, std::ceil((largest * 1.2 + 1) / 10) * 10));
 }
 
