@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
-TRankingChart::TRankingChart(QWidget* parent) : QChartView(parent)
+// The chart is handed to the view as it is built: setChart() would release the view's first chart
+// without deleting it.
+TRankingChart::TRankingChart(QWidget* parent) : QChartView(new QChart, parent)
 {
     setObjectName(QStringLiteral("RankingChart"));
     setAccessibleName(QStringLiteral("Ranking of the inputs"));
     setRenderHint(QPainter::Antialiasing);
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->setTitle(QStringLiteral("SHARE OF THE BURST COUNT'S SPREAD"));
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
@@ -42,7 +44,6 @@ TRankingChart::TRankingChart(QWidget* parent) : QChartView(parent)
     title.setPixelSize(11);
     chart->setTitleFont(title);
     chart->setMargins(QMargins(2, 2, 2, 2));
-    setChart(chart); // the view owns the chart
 }
 
 void TRankingChart::ShowRanking(const std::vector<InputShare>& ranking)
