@@ -12,8 +12,14 @@ int main(int argc, char* argv[])
     if (early.kind == StartRequest::Kind::Version || early.kind == StartRequest::Kind::Help)
         return AnswerWithoutWindows(early);
 
+    // Qt Charts needs a QApplication; a summary needs no display, so it gets the offscreen
+    // platform, chosen before the application object exists.
+    if (AsksForSummary(RawArguments(argc, argv)))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     KorvaneApplication app(argc, argv);
     const StartRequest request = ParseCommandLine(QCoreApplication::arguments());
+    if (request.kind == StartRequest::Kind::Summary)
+        return WriteSummary(request);
     if (request.kind != StartRequest::Kind::Run)
         return AnswerWithoutWindows(request);
 

@@ -4,6 +4,7 @@
 #include "model/uErrors.h"
 #include "model/uZoneDocument.h"
 #include "ui/fmDate.h"
+#include "ui/uChartExport.h"
 #include "ui/uChartLook.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -258,12 +260,15 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
     if (std::isnan(minBursts))
         minBursts = maxBursts = 0;
     setFlowMax(maxFlow);
-    if (minBursts == maxBursts) {
-        minBursts -= 1;
+    // From 0, or from the lowest count where one is negative: an axis fitted to 7.04-7.14
+    // bursts makes a wobble look like a collapse.
+    if (minBursts == maxBursts)
         maxBursts += 1;
-    }
+    minBursts = std::fmin(0.0, minBursts);
     burstAxis->setRange(minBursts, maxBursts);
     burstAxis->applyNiceNumbers();
+    if (minBursts == 0)
+        burstAxis->setMin(0);
 }
 
 // Whole days from `first` to `last`, with ticks on whole days. One date alone gets a day either
@@ -367,14 +372,28 @@ QWidget* TfrmGraph::buildButtonPanel()
     PageLabel->setObjectName(QStringLiteral("PageLabel"));
     connect(PrevBtn, &QPushButton::clicked, this, &TfrmGraph::PrevBtnClick);
     connect(NextBtn, &QPushButton::clicked, this, &TfrmGraph::NextBtnClick);
+    // The keys page as the buttons do.
+    for (const auto& [key, target] : {std::pair{Qt::Key_Right, NextBtn},
+                                      {Qt::Key_PageDown, NextBtn},
+                                      {Qt::Key_Left, PrevBtn},
+                                      {Qt::Key_PageUp, PrevBtn}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, target, &QPushButton::click);
+    }
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmGraph::PrintBtnClick));
+    AddPrintShortcut(this, PrintBtn);
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmGraph::CloseBtnClick);
+    QPushButton* saveChart = button(QStringLiteral("&Save chart..."), "SaveChartBtn");
+    connect(saveChart, &QPushButton::clicked, this, [this] {
+        Guarded([this] { SaveChartAs(this, *LeakageChart, m_document.Constants().ZoneName); });
+    });
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
     row->addWidget(PrevBtn);
     row->addWidget(NextBtn);
     row->addWidget(PrintBtn);
+    row->addWidget(saveChart);
     row->addSpacing(12);
     row->addWidget(PageLabel);
     row->addStretch();
@@ -509,8 +528,8 @@ bool TfrmGraph::Zoomed() const
 
 void TfrmGraph::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
-                          [this](QPrinter& printer) { renderPage(printer); });
+    PrintThroughDialog(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
+                       [this](QPrinter& printer) { renderPage(printer); });
 }
 
 // Draws the current page, as zoomed on screen, on a chart of its own, laid out in the page's

@@ -5,11 +5,14 @@
 #include "model/uZoneDocument.h"
 #include "ui/fmDate.h"
 #include "ui/fmHelp.h"
+#include "ui/uChartExport.h"
 #include "ui/uChartLook.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uLeakageChart.h"
 #include "ui/uLeakageTableModel.h"
 #include "ui/uPrint.h"
+#include "ui/uTableExports.h"
 
 #include <QChart>
 #include <QChartView>
@@ -43,17 +46,6 @@ QString dayCount(int days)
 QString dateText(const QDate& date)
 {
     return date.toString(MeasureDateDisplayFormat(TDateFm::DateSeparator()));
-}
-
-// The zone's settings and day pressures, which only a zone workbook keeps.
-ZoneSettings settingsOf(const TZoneDocument&)
-{
-    return {};
-}
-
-std::vector<DayPressureProfile> pressureDaysOf(const TZoneDocument&)
-{
-    return {};
 }
 
 } // namespace
@@ -92,6 +84,7 @@ TfrmLeakage::TfrmLeakage(const TZoneDocument& document, QWidget* parent)
     TotalsTable->verticalHeader()->setDefaultSectionSize(TotalsTable->fontMetrics().height() + 6);
     TotalsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     TotalsTable->horizontalHeader()->setStretchLastSection(true);
+    AddCopyAction(TotalsTable);
 
     VolumeChart = new QChartView(this);
     VolumeChart->setObjectName(QStringLiteral("VolumeChart"));
@@ -137,14 +130,27 @@ QWidget* TfrmLeakage::buildButtonPanel()
     PrintBtn = button(QStringLiteral("&Print"), "PrintBtn");
     PdfBtn = button(QStringLiteral("Save as P&DF..."), "PdfBtn");
     CloseBtn = button(QStringLiteral("&Close"), "CloseBtn");
+    QPushButton* exportBtn = button(QStringLiteral("&Export..."), "ExportBtn");
+    QPushButton* saveChart = button(QStringLiteral("Save c&hart..."), "SaveChartBtn");
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmLeakage::PrintBtnClick));
+    AddPrintShortcut(this, PrintBtn);
     connect(PdfBtn, &QPushButton::clicked, this, Guard(this, &TfrmLeakage::PdfBtnClick));
+    connect(exportBtn, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            ExportTableAs(this, printTitle(),
+                          LeakageTable(m_table->Totals(), m_document.Settings().currency));
+        });
+    });
+    connect(saveChart, &QPushButton::clicked, this,
+            [this] { Guarded([this] { SaveChartAs(this, *VolumeChart, printTitle()); }); });
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmLeakage::CloseBtnClick);
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
     row->addWidget(PrintBtn);
     row->addWidget(PdfBtn);
+    row->addWidget(exportBtn);
+    row->addWidget(saveChart);
     row->addStretch();
     row->addWidget(CloseBtn);
     return panel;
@@ -169,8 +175,8 @@ void TfrmLeakage::PeriodComboChange()
 
 void TfrmLeakage::fill()
 {
-    const ZoneSettings settings = settingsOf(m_document);
-    *m_series = BuildLeakageSeries(m_document.TheZone(), pressureDaysOf(m_document), settings);
+    const ZoneSettings settings = m_document.Settings();
+    *m_series = BuildLeakageSeries(m_document.TheZone(), m_document.PressureDays(), settings);
     const LeakagePeriod period =
         PeriodCombo->currentIndex() == 0 ? LeakagePeriod::Month : LeakagePeriod::Year;
     m_table->SetTotals(LeakageTotals(*m_series, period, settings),
@@ -241,8 +247,8 @@ bool TfrmLeakage::event(QEvent* event)
 
 void TfrmLeakage::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, printTitle(), QPageLayout::Portrait,
-                          [this](QPrinter& printer) { PrintPages(printer); });
+    PrintThroughDialog(this, printTitle(), QPageLayout::Portrait,
+                       [this](QPrinter& printer) { PrintPages(printer); });
 }
 
 void TfrmLeakage::PdfBtnClick()

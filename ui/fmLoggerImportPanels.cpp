@@ -1,6 +1,7 @@
 #include "ui/fmLoggerImport.h"
 
 #include "model/uZoneDocument.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uLoggerColumnModel.h"
 #include "ui/uLoggerNightFilter.h"
@@ -269,6 +270,8 @@ QWidget* TfrmLoggerImport::buildNightsPanel()
     filterRow->addWidget(buddyLabel(QStringLiteral("Sho&w"), ShowBox, panel));
     filterRow->addWidget(ShowBox);
     filterRow->addStretch();
+    filterRow->addWidget(exportButton(panel, *m_nights, QStringLiteral("Nights")));
+    AddCopyAction(NightTable);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(ReadProgress, 1);
     progressRow->addWidget(ReadAgainBtn);

@@ -191,10 +191,12 @@ void TfrmMain::CreateMenu()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addActions({actNew, actOpen, actSave});
     file->addSeparator();
-    file->addAction(actExit);
-
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addActions({actUndo, actRedo});
+    edit->addSeparator();
+    CreateExportActions(file, edit);
+    file->addSeparator();
+    file->addAction(actExit);
     edit->addSeparator();
     edit->addActions({actZoneConstants, actZoneVariables});
     edit->addSeparator();
@@ -203,7 +205,8 @@ void TfrmMain::CreateMenu()
     edit->addAction(actNewLine);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addActions({actReports, actGraphs, actSensitivity, actTrend, actLeakage});
+    tools->addActions(
+        {actReports, actGraphs, actSensitivity, actTrend, actLeakage, actSummary});
     tools->addSeparator();
     tools->addAction(actLoggerImport);
 
@@ -226,6 +229,7 @@ void TfrmMain::CreateToolBar()
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     AddToolButton(toolBar, actOpen, QStringLiteral("  &Open"));
+    AddToolButton(toolBar, actSave, QStringLiteral("Sa&ve"));
     toolBar->addSeparator();
     AddToolButton(toolBar, actZoneConstants, QStringLiteral("&Zone constants"));
     AddToolButton(toolBar, actZoneVariables, QStringLiteral("Zo&ne variables"));

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QToolBar;
 class TDateFm;
@@ -110,6 +111,11 @@ private:
     ZoneFileKind SaveKindFor(const QString& fileName) const;
     ZoneFileKind OwnFileKind() const;
 
+    // fmMainExport.cpp: File > Export and Edit > Copy.
+    void CreateExportActions(QMenu* file, QMenu* edit);
+    void ExportCommand();
+    void SummaryCommand();
+
     // fmMainGrid.cpp: the measurement grid and what it shows.
     void CreateGrid();
     void ZoneChanged(const ZoneChange& change);
@@ -140,6 +146,9 @@ private:
     QAction* actLoggerImport = nullptr;
     QAction* actHelpContents = nullptr;
     QAction* actHelpAbout = nullptr;
+    QAction* actExport = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actSummary = nullptr;
 
     std::unique_ptr<TZoneDocument> m_document;
     TZoneHistory* m_history = nullptr;

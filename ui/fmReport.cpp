@@ -26,8 +26,10 @@
 
 namespace {
 
-constexpr int ClientWidth = 528;
-constexpr int ClientHeight = 337;
+// Wide enough for a line of figures, tall enough for two whole records; a smaller screen
+// gets a smaller window (see TWindowBase).
+constexpr int ClientWidth = 620;
+constexpr int ClientHeight = 700;
 constexpr qreal TabStopPoints = 250;
 constexpr int ValueDecimals = 1;
 
@@ -241,6 +243,7 @@ QWidget* TfrmReport::buildButtonPanel()
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmReport::CloseBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmReport::PrintBtnClick));
+    AddPrintShortcut(this, PrintBtn);
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 6, 6, 6);
@@ -315,8 +318,8 @@ QTextDocument* TfrmReport::newDocument(const QFont& font, const QTextOption& opt
 
 void TfrmReport::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Portrait,
-                          [this](QPrinter& printer) { PrintPages(printer); });
+    PrintThroughDialog(this, m_document.Constants().ZoneName, QPageLayout::Portrait,
+                       [this](QPrinter& printer) { PrintPages(printer); });
 }
 
 // Each record on one page, and the title line again at the top of every later page.

@@ -2,10 +2,13 @@
 
 #include "analysis/uSensitivity.h"
 #include "model/uZoneDocument.h"
+#include "ui/uChartExport.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
 #include "ui/uPrompts.h"
 #include "ui/uRangeGrid.h"
+#include "ui/uRankingChart.h"
 
 #include <QChart>
 #include <QChartView>
@@ -19,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -29,7 +33,7 @@ namespace {
 
 constexpr int GridRows = SensitivityRowCount + 1;
 constexpr int GridColumns = 4;
-constexpr int ResultPanelHeight = 52;
+constexpr int ResultPanelHeight = 74;
 constexpr int EmptyAxisTicks = 5;
 const QString BlankValue = QString(15, u' ');
 const QColor SeriesColour(68, 102, 163);
@@ -82,6 +86,10 @@ public:
     void PercentileTexts(const QString& p10, const QString& p50, const QString& p90) override
     {
         m_window.ShowPercentiles(p10, p50, p90);
+    }
+    void LimitTexts(const QString& p2_5, const QString& p97_5) override
+    {
+        m_window.ShowLimits(p2_5, p97_5);
     }
 
 private:
@@ -163,6 +171,7 @@ TfrmStats::TfrmStats(const TZoneDocument& document, QWidget* parent)
     StatDataGrid->setObjectName(QStringLiteral("StatDataGrid"));
     StatDataGrid->setAccessibleName(QStringLiteral("Input ranges"));
     StatDataGrid->setFont(segoe(11));
+    AddCopyAction(StatDataGrid);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -180,6 +189,7 @@ TfrmStats::TfrmStats(const TZoneDocument& document, QWidget* parent)
 
     connect(StartBtn, &QPushButton::clicked, this, Guard(this, &TfrmStats::StartBtnClick));
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmStats::PrintBtnClick));
+    AddPrintShortcut(this, PrintBtn);
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmStats::CloseBtnClick);
 
     FormCreate();
@@ -214,7 +224,24 @@ QWidget* TfrmStats::createRightSide()
     Chart1 = new QChartView(chart, side);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setRenderHint(QPainter::Antialiasing);
-    column->addWidget(Chart1, 1);
+    // The window's buttons keep their places: the chart saves from its own menu.
+    auto* saveChart = new QAction(QStringLiteral("Save chart..."), Chart1);
+    saveChart->setObjectName(QStringLiteral("SaveChartAction"));
+    connect(saveChart, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            SaveChartAs(this, *Chart1,
+                        QStringLiteral("Sensitivity %1").arg(m_document.Constants().ZoneName));
+        });
+    });
+    Chart1->addAction(saveChart);
+    Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RankingChart = new TRankingChart(side);
+    auto* charts = new QTabWidget(side);
+    charts->setObjectName(QStringLiteral("ChartTabs"));
+    charts->setDocumentMode(true);
+    charts->addTab(Chart1, QStringLiteral("&Distribution"));
+    charts->addTab(RankingChart, QStringLiteral("Ranking of &inputs"));
+    column->addWidget(charts, 1);
     return side;
 }
 
@@ -244,18 +271,27 @@ QWidget* TfrmStats::createResultPanel(QWidget* parent)
         addValue(QStringLiteral("StdDevLabel"), QStringLiteral("Standard deviation"), 200, 6, 100);
     const QString percentile =
         QStringLiteral("The burst count that %1 % of the valid trials exceed");
-    const auto addPercentile = [&](int percent, int x, int captionWidth) {
-        const QString name = QStringLiteral("P%1").arg(percent);
-        QLabel* caption = addLabel(QStringLiteral("Label%1").arg(3 + percent / 40),
-                                   name + QStringLiteral(" :"), x, 28, captionWidth);
-        QLabel* value = addValue(name + QStringLiteral("Label"), name, x + captionWidth, 28, 75);
+    // `perMille` in tenths of a percent: 25 is P2.5.
+    const auto addPercentile = [&](int perMille, int x, int y, int captionWidth) {
+        const QString name = QStringLiteral("P%1").arg(perMille / 10.0); // "P2.5"
+        QString objectName = name;
+        objectName.replace(u'.', u'_');
+        const QString captionName = perMille % 100 == 0
+                                        ? QStringLiteral("Label%1").arg(3 + perMille / 400)
+                                        : objectName + QStringLiteral("Caption");
+        QLabel* caption = addLabel(captionName, name + QStringLiteral(" :"), x, y, captionWidth);
+        QLabel* value =
+            addValue(objectName + QStringLiteral("Label"), name, x + captionWidth, y, 75);
         for (QLabel* label : {caption, value})
-            label->setToolTip(percentile.arg(100 - percent));
+            label->setToolTip(percentile.arg(100 - perMille / 10.0));
         return value;
     };
-    P10Label = addPercentile(10, 5, 50);
-    P50Label = addPercentile(50, 130, 70);
-    P90Label = addPercentile(90, 280, 45);
+    P10Label = addPercentile(100, 5, 28, 50);
+    P50Label = addPercentile(500, 130, 28, 70);
+    P90Label = addPercentile(900, 280, 28, 45);
+    // The 95 % limits, under P10 and P90.
+    P2_5Label = addPercentile(25, 5, 50, 58);
+    P97_5Label = addPercentile(975, 280, 50, 55);
     return panel4;
 }
 
@@ -270,6 +306,13 @@ QWidget* TfrmStats::createButtonPanel()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    const QString progressTip = QStringLiteral("How far the run of 50,000 trials has gone");
+    ProgressBar1->setToolTip(progressTip);
+    ProgressBar1->setAccessibleName(QStringLiteral("Run progress"));
+    auto* progressLabel = new QLabel(QStringLiteral("Trials run:"), panel1);
+    progressLabel->setObjectName(QStringLiteral("ProgressCaption"));
+    progressLabel->setToolTip(progressTip);
+    progressLabel->setBuddy(ProgressBar1);
     StartBtn = makeButton(QStringLiteral("StartBtn"), QStringLiteral("Start"), 49, panel1);
     PrintBtn = makeButton(QStringLiteral("PrintBtn"), QStringLiteral("Print"), 58, panel1);
     CloseBtn = makeButton(QStringLiteral("CloseBtn"), QStringLiteral("Close"), 58, panel1);
@@ -280,6 +323,8 @@ QWidget* TfrmStats::createButtonPanel()
     row->setContentsMargins(0, 0, 7, 0);
     row->setSpacing(0);
     row->addStretch(1);
+    row->addWidget(progressLabel);
+    row->addSpacing(6);
     row->addWidget(ProgressBar1);
     row->addSpacing(11);
     row->addWidget(StartBtn);
@@ -320,8 +365,16 @@ void TfrmStats::fitLabelColumn()
 void TfrmStats::FormShow()
 {
     const ZoneRec* record = m_document.CurrentZone();
-    setWindowTitle(QStringLiteral("Sensitivity Analysis - Zone: ") +
-                   (record ? record->NightFlowReference : QString()));
+    // "Sensitivity Analysis - Zone: N07 Millbrook, record MNF-07", leaving out what is unknown.
+    QStringList names;
+    if (const QString zone = m_document.Constants().ZoneName; !zone.isEmpty())
+        names << QStringLiteral("Zone: ") + zone;
+    if (record)
+        names << QStringLiteral("record ") + record->NightFlowReference;
+    QString title = QStringLiteral("Sensitivity Analysis");
+    if (!names.isEmpty())
+        title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
+    setWindowTitle(title);
     FillRanges();
 }
 
@@ -407,8 +460,10 @@ void TfrmStats::clearResults()
     Series1->clear();
     fitBottomAxis(bottomAxis, pendingPoints); // no curve: the axis of a new window
     ProgressBar1->setValue(0);
-    for (QLabel* label : {MeanLabel, StdDevLabel, P10Label, P50Label, P90Label})
+    for (QLabel* label :
+         {MeanLabel, StdDevLabel, P10Label, P50Label, P90Label, P2_5Label, P97_5Label})
         label->clear();
+    RankingChart->Clear();
     MeanLabel->resize(75, MeanLabel->height());
     StdDevCaption->show();
 }
@@ -433,6 +488,7 @@ void TfrmStats::StartBtnClick()
         CalcValues(table, m_document.CurrentZone()->ESPB, host, ProcessRandom());
     if (result.ValidTrials == 0)
         showNoValidTrial(NoValidTrialText(table));
+    RankingChart->ShowRanking(result.Ranking);
 }
 
 void TfrmStats::ShowProgress(int percent)
@@ -473,6 +529,12 @@ void TfrmStats::ShowPercentiles(const QString& p10, const QString& p50, const QS
     P90Label->setText(p90);
 }
 
+void TfrmStats::ShowLimits(const QString& p2_5, const QString& p97_5)
+{
+    P2_5Label->setText(p2_5);
+    P97_5Label->setText(p97_5);
+}
+
 void TfrmStats::CloseBtnClick()
 {
     close();
@@ -491,8 +553,8 @@ void TfrmStats::PrintBtnClick()
     const QString title = zoneName.isEmpty()
                               ? QStringLiteral("Sensitivity Analysis")
                               : QStringLiteral("Sensitivity Analysis - %1").arg(zoneName);
-    PrintOnDefaultPrinter(this, title, QPageLayout::Portrait,
-                          [this](QPrinter& printer) { PrintPage(printer); });
+    PrintThroughDialog(this, title, QPageLayout::Portrait,
+                       [this](QPrinter& printer) { PrintPage(printer); });
 }
 
 // One page in printer pixels: W and H are the printable width and height.
@@ -537,6 +599,8 @@ void TfrmStats::PrintPage(QPrinter& printer) const
     textAt(columnX[0], T + 8 * L, QStringLiteral("P10 : ") + P10Label->text());
     textAt(columnX[1], T + 8 * L, QStringLiteral("P50 : ") + P50Label->text());
     textAt(columnX[2], T + 8 * L, QStringLiteral("P90 : ") + P90Label->text());
+    textAt(columnX[0], T + 9 * L, QStringLiteral("P2.5 : ") + P2_5Label->text());
+    textAt(columnX[2], T + 9 * L, QStringLiteral("P97.5 : ") + P97_5Label->text());
 
     drawChart(painter, QRectF(QPointF(M, T + 10 * L), QPointF(W - 2 * M, H / 2)));
 

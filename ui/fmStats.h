@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class TRangeGrid;
+class TRankingChart;
 class TZoneDocument;
 class QValueAxis;
 
@@ -41,6 +42,7 @@ public:
     void ShowMean(const QString& text);
     void ShowStdDev(const QString& text);
     void ShowPercentiles(const QString& p10, const QString& p50, const QString& p90);
+    void ShowLimits(const QString& p2_5, const QString& p97_5);
 
     // Draws the report page onto `printer` (also used for the PDF file).
     void PrintPage(QPrinter& printer) const;
@@ -77,6 +79,9 @@ private:
     QLabel* P10Label = nullptr;
     QLabel* P50Label = nullptr;
     QLabel* P90Label = nullptr;
+    QLabel* P2_5Label = nullptr;
+    QLabel* P97_5Label = nullptr;
+    TRankingChart* RankingChart = nullptr;
     QChartView* Chart1 = nullptr;
     QLineSeries* Series1 = nullptr;
     QValueAxis* bottomAxis = nullptr;

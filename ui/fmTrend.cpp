@@ -7,6 +7,8 @@
 #include "model/uZoneDocument.h"
 #include "ui/fmDate.h"
 #include "ui/uBurstLogModel.h"
+#include "ui/uChartExport.h"
+#include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uPrint.h"
 #include "ui/uTrendChart.h"
@@ -126,6 +128,7 @@ QWidget* TfrmTrend::buildLogPane()
     BurstLog->setAccessibleDescription(
         QStringLiteral("Each burst with its repair; picking one shades it on the chart"));
     BurstLog->setModel(logModel);
+    AddCopyAction(BurstLog);
     BurstLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     BurstLog->setSelectionMode(QAbstractItemView::SingleSelection);
     BurstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -171,14 +174,21 @@ QWidget* TfrmTrend::buildButtonPanel()
     CloseBtn = button(QStringLiteral("&Close"), "CloseBtn");
     connect(WholePeriodBtn, &QPushButton::clicked, this, &TfrmTrend::WholePeriodBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PrintBtnClick));
+    AddPrintShortcut(this, PrintBtn);
     connect(PdfBtn, &QPushButton::clicked, this, Guard(this, &TfrmTrend::PdfBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmTrend::CloseBtnClick);
+    QPushButton* saveChart = button(QStringLiteral("Save c&hart..."), "SaveChartBtn");
+    connect(saveChart, &QPushButton::clicked, this, [this] {
+        Guarded([this] { SaveChartAs(this, *TrendChart, m_document.Constants().ZoneName); });
+    });
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
     row->addWidget(WholePeriodBtn);
     row->addWidget(PrintBtn);
     row->addWidget(PdfBtn);
+    row->addWidget(saveChart);
+    row->addWidget(exportButton(panel, *BurstLog->model(), QStringLiteral("Burst log")));
     row->addStretch();
     row->addWidget(CloseBtn);
     return panel;
@@ -304,8 +314,8 @@ void TfrmTrend::BurstLogPick(int row)
 
 void TfrmTrend::PrintBtnClick()
 {
-    PrintOnDefaultPrinter(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
-                          [this](QPrinter& printer) { PrintPages(printer); });
+    PrintThroughDialog(this, m_document.Constants().ZoneName, QPageLayout::Landscape,
+                       [this](QPrinter& printer) { PrintPages(printer); });
 }
 
 void TfrmTrend::PdfBtnClick()

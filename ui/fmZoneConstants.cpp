@@ -55,15 +55,15 @@ TfrmZoneConstants::TfrmZoneConstants(TZoneHistory& history, QWidget* parent)
     layout->addWidget(buildValueGroup(
         QStringLiteral("Background Loss Parameters"),
         {{"Mains", "20", "40", "60", &TfrmZoneConstants::MainLoss, "MainLoss",
-          "Mains Loss Coefficient", "Mains losses (l/hr/km)"},
+          "Mains Loss Coefficient", "Mains losses (l/hr/km)", "l/hr/km"},
          {"Connections", "1", "3", "5", &TfrmZoneConstants::ConnLoss, "ConnLoss",
-          "Connection Loss Coefficient", "Connection losses (l/hr/conn)"},
+          "Connection Loss Coefficient", "Connection losses (l/hr/conn)", "l/hr/conn"},
          {"Properties", "0.5", "1.0", "1.5", &TfrmZoneConstants::PropLoss, "PropLoss",
-          "Property Loss Coefficient", "Property losses (l/hr/prop)"}}));
+          "Property Loss Coefficient", "Property losses (l/hr/prop)", "l/hr/prop"}}));
     layout->addWidget(
         buildValueGroup(QStringLiteral("Equivalent Service Pipe Burst @ 50m"),
                         {{"ESPB @ 50m (m³/hr)", "1", "1.6", "3", &TfrmZoneConstants::ESPB, "ESPB",
-                          "Equivalent Service Pipe Burst @ 50m", "ESPB @ 50m (m³/hr)"}}));
+                          "Equivalent Service Pipe Burst @ 50m", "ESPB @ 50m (m³/hr)", "m³/hr"}}));
     layout->addWidget(
         buildValueGroup(QStringLiteral("Pressure Correction Factors"),
                         {{"Background Leakage", "0.5", "1.5", "1.5", &TfrmZoneConstants::PCFBack,
@@ -75,9 +75,9 @@ TfrmZoneConstants::TfrmZoneConstants(TZoneHistory& history, QWidget* parent)
     layout->addWidget(buildValueGroup(
         QStringLiteral("Assessed Night Use"),
         {{"Population Active (%)", "0", "6", "10", &TfrmZoneConstants::ActivePop, "ActivePop",
-          "Active Population", "Population active (%)"},
+          "Active Population", "Population active (%)", "%"},
          {"Unit Consumption (litres/hr)", "0", "10", "20", &TfrmZoneConstants::UnitConsumption,
-          "UnitConsumption", "Unit Consumption", "Unit consumption (litres/hr)"}}));
+          "UnitConsumption", "Unit Consumption", "Unit consumption (litres/hr)", "l/hr"}}));
     layout->addStretch();
     layout->addWidget(buildButtonStrip());
 
@@ -139,6 +139,9 @@ void TfrmZoneConstants::addValueRow(QGridLayout* grid, int row, const ValueRow& 
     grid->addWidget(rangeLabel(values.standard), row, 2);
     grid->addWidget(rangeLabel(values.high), row, 3);
     grid->addWidget(edit, row, 4);
+    auto* unit = new QLabel(QString::fromUtf8(values.unit));
+    unit->setObjectName(QString::fromLatin1(values.editName) + QStringLiteral("Unit"));
+    grid->addWidget(unit, row, 5);
 }
 
 QWidget* TfrmZoneConstants::buildButtonStrip()

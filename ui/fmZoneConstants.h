@@ -40,7 +40,8 @@ private:
         QLineEdit* TfrmZoneConstants::*edit;
         const char* editName;
         const char* hint;
-        const char* field; // the box's accessible name
+        const char* field;     // the box's accessible name
+        const char* unit = ""; // shown beside the box; empty for a pure number
     };
 
     QGroupBox* buildGeneralGroup();

@@ -93,10 +93,11 @@ QFrame* TfrmZoneVariables::buildPanel()
         {"Night Flow Reference", "Reference", "Measurement Reference Number",
          &TfrmZoneVariables::Reference},
         {"Measurement Date", "Date", "Date of Measurement", &TfrmZoneVariables::Date},
-        {"AZNP", "AZNP", "Average Night Zone Pressure", &TfrmZoneVariables::AZNP},
+        {"AZNP", "AZNP", "Average Night Zone Pressure", &TfrmZoneVariables::AZNP, "m"},
         {"Measured Minimum Night Flow", "MeasuredMinNF", "Measured Minimum Night Flow",
-         &TfrmZoneVariables::MeasuredMinNF},
-        {"Length of Mains (km)", "MainLength", "Mains Length", &TfrmZoneVariables::MainLength},
+         &TfrmZoneVariables::MeasuredMinNF, "m³/hr"},
+        {"Length of Mains (km)", "MainLength", "Mains Length", &TfrmZoneVariables::MainLength,
+         "km"},
         {"Number of Connections", "Connections", "Number of Connections",
          &TfrmZoneVariables::Connections},
         {"Number of Properties", "Properties", "Number of Properties",
@@ -144,7 +145,20 @@ QLineEdit* TfrmZoneVariables::addBox(QGridLayout* grid, int row, int column, int
     caption->setMinimumHeight(2 * caption->fontMetrics().lineSpacing());
     caption->setBuddy(box);
     grid->addWidget(caption, row, column);
-    grid->addWidget(box, row + 1, column);
+    const QString unitText = QString::fromUtf8(spec.unit);
+    if (unitText.isEmpty()) {
+        grid->addWidget(box, row + 1, column);
+        return box;
+    }
+    // The unit takes its room from the box, so that the columns keep their width.
+    auto* unit = new QLabel(unitText);
+    unit->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Unit"));
+    box->setFixedWidth(width - unit->sizeHint().width() - 4);
+    auto* cell = new QHBoxLayout;
+    cell->setSpacing(4);
+    cell->addWidget(box);
+    cell->addWidget(unit);
+    grid->addLayout(cell, row + 1, column);
     return box;
 }
 

@@ -55,6 +55,7 @@ private:
         const char* name;
         const char* hint;
         QLineEdit* TfrmZoneVariables::*edit;
+        const char* unit = ""; // shown beside the box; empty for a count or a text
     };
 
     QFrame* buildPanel();

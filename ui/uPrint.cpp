@@ -3,16 +3,22 @@
 #include "model/uErrors.h"
 #include "ui/uPrompts.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,17 +52,12 @@ QString CupsFailureMessage()
     return {};
 }
 
-void PrintOnPrinter(const QPrinterInfo& info, const QString& jobTitle,
-                    QPageLayout::Orientation orientation,
-                    const std::function<void(QPrinter&)>& render)
+void PrintOnPrinter(QPrinter& printer, const std::function<void(QPrinter&)>& render)
 {
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(jobTitle);
-    printer.setPageOrientation(orientation);
     render(printer);
     if (printer.printerState() == QPrinter::Error)
         throw KorvaneError(
-            QStringLiteral("The printer %1 could not print").arg(info.printerName()));
+            QStringLiteral("The printer %1 could not print").arg(printer.printerName()));
     const QString failure = CupsFailureMessage();
     if (!failure.isEmpty())
         throw KorvaneError(failure);
@@ -72,38 +73,26 @@ QString SuggestedPdfName(const QString& jobTitle)
     return QDir::home().filePath(name + QStringLiteral(".pdf"));
 }
 
-void PrintToPdfFile(const QString& fileName, const QString& jobTitle,
-                    QPageLayout::Orientation orientation,
-                    const std::function<void(QPrinter&)>& render)
+// The PDF engine fails silently on a file it cannot create; ask the file system first, so the
+// user reads why.
+void CheckCreatable(const QString& fileName)
 {
-    // The PDF engine fails silently on a file it cannot create; ask the file system first, so
-    // the user reads why.
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw FileError(QStringLiteral("Cannot create file \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(fileName), probe.errorString()));
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setDocName(jobTitle);
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("Cannot create file \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(fileName), probe.errorString()));
+}
+
+void PrintToPdf(QPrinter& printer, const std::function<void(QPrinter&)>& render)
+{
+    const QString fileName = printer.outputFileName();
+    CheckCreatable(fileName);
     printer.setCreator(QStringLiteral("Korvane"));
-    printer.setPageOrientation(orientation);
     render(printer);
     if (printer.printerState() == QPrinter::Error)
         throw FileError(
             QStringLiteral("Cannot write file \"%1\"").arg(QDir::toNativeSeparators(fileName)));
-}
-
-void OfferPdfInstead(QWidget* parent, const QString& jobTitle, QPageLayout::Orientation orientation,
-                     const std::function<void(QPrinter&)>& render)
-{
-    if (Prompts::askYesNo(parent, QStringLiteral("No printer is installed. Do you want to save "
-                                                 "the printout as a PDF file instead?")) !=
-        QMessageBox::Yes)
-        return;
-    SaveAsPdf(parent, jobTitle, orientation, render);
+    AnnouncePdf(fileName);
 }
 
 } // namespace
@@ -242,8 +231,12 @@ void PrintTextDocument(const QTextDocument& document, QPrinter& printer,
 
     const QFont numberFont(copy->defaultFont(), &printer);
     const QFontMetricsF numberMetrics(numberFont, &printer);
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        if (page > 0 && !printer.newPage())
+    // QPrinter numbers pages from 1; 0 means no range was chosen.
+    const std::size_t firstPage = printer.fromPage() > 0 ? std::size_t(printer.fromPage() - 1) : 0;
+    const std::size_t lastPage =
+        printer.toPage() > 0 ? std::min(pages.size(), std::size_t(printer.toPage())) : pages.size();
+    for (std::size_t page = firstPage; page < lastPage; ++page) {
+        if (page > firstPage && !printer.newPage())
             return;
         painter.save();
         painter.translate(margin);
@@ -270,17 +263,52 @@ void SaveAsPdf(QWidget* parent, const QString& jobTitle, QPageLayout::Orientatio
     const QString fileName = Prompts::saveFileName(
         parent, QStringLiteral("Save as PDF"), QStringLiteral("PDF files (*.pdf)"),
         QStringLiteral("pdf"), SuggestedPdfName(jobTitle));
-    if (!fileName.isEmpty())
-        PrintToPdfFile(fileName, jobTitle, orientation, render);
+    if (fileName.isEmpty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    printer.setDocName(jobTitle);
+    printer.setPageOrientation(orientation);
+    PrintToPdf(printer, render);
 }
 
-void PrintOnDefaultPrinter(QWidget* parent, const QString& jobTitle,
-                           QPageLayout::Orientation orientation,
-                           const std::function<void(QPrinter&)>& render)
+void PrintThroughDialog(QWidget* parent, const QString& jobTitle,
+                        QPageLayout::Orientation orientation,
+                        const std::function<void(QPrinter&)>& render)
 {
-    const QPrinterInfo printer = DefaultPrinter();
-    if (printer.isNull())
-        OfferPdfInstead(parent, jobTitle, orientation, render);
+    const QPrinterInfo info = DefaultPrinter();
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (info.isNull()) {
+        // No printer: the dialog still offers a PDF file, and opens on it.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(SuggestedPdfName(jobTitle));
+    }
+    printer.setDocName(jobTitle);
+    printer.setPageOrientation(orientation);
+    if (!Prompts::askPrint(parent, printer))
+        return;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        PrintToPdf(printer, render);
     else
-        PrintOnPrinter(printer, jobTitle, orientation, render);
+        PrintOnPrinter(printer, render);
+}
+
+void AddPrintShortcut(QWidget* window, QAbstractButton* printButton)
+{
+    auto* shortcut = new QShortcut(QKeySequence::Print, window);
+    QObject::connect(shortcut, &QShortcut::activated, printButton, [printButton] {
+        if (printButton->isEnabled())
+            printButton->click();
+    });
+}
+
+void AnnouncePdf(const QString& fileName)
+{
+    const QString text = QStringLiteral("PDF saved to %1").arg(QDir::toNativeSeparators(fileName));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
+            main->statusBar()->showMessage(text, 15000);
+            return;
+        }
 }

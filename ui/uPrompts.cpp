@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QQueue>
 #include <QRegularExpression>
 
@@ -18,6 +20,8 @@ struct PromptState
     QStringList shown;
     QStringList offered;
     QStringList filters;
+    QQueue<PrintAnswer> printAnswers;
+    QStringList printDialogs;
     // The window that was active when the last message box opened, until the user is back in
     // it or moves to another window.
     QPointer<QWidget> returnTo;
@@ -289,6 +293,41 @@ void Prompts::setNextFileName(const QString& fileName)
     state().fileNames.enqueue(fileName);
 }
 
+void Prompts::setNextPrintAnswer(const PrintAnswer& answer)
+{
+    state().printAnswers.enqueue(answer);
+}
+
+QStringList Prompts::shownPrintDialogs()
+{
+    return state().printDialogs;
+}
+
+bool Prompts::askPrint(QWidget* parent, QPrinter& printer)
+{
+    PromptState& s = state();
+    s.printDialogs << (printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                     : printer.printerName());
+    if (s.testMode) {
+        if (s.printAnswers.isEmpty())
+            return false;
+        const PrintAnswer answer = s.printAnswers.dequeue();
+        if (!answer.pdfFile.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(answer.pdfFile);
+        }
+        if (answer.fromPage > 0)
+            printer.setFromTo(answer.fromPage, answer.toPage);
+        printer.setCopyCount(answer.copies);
+        return answer.accept;
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool Prompts::isReturnFromPrompt(const QWidget* window)
 {
     PromptState& s = state();
@@ -325,4 +364,6 @@ void Prompts::clear()
     s.shown.clear();
     s.offered.clear();
     s.filters.clear();
+    s.printAnswers.clear();
+    s.printDialogs.clear();
 }

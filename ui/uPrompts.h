@@ -5,7 +5,18 @@
 #include <QStringList>
 #include <memory>
 
+class QPrinter;
 class QWidget;
+
+// The human's answer to the print dialog, for tests: accept or cancel, and what was chosen.
+struct PrintAnswer
+{
+    bool accept = true;
+    QString pdfFile;  // print to this PDF file instead of the printer; empty keeps the printer
+    int fromPage = 0; // a page range, as QPrinter::setFromTo takes it; 0 for every page
+    int toPage = 0;
+    int copies = 1;
+};
 
 // Every message box and file dialog of the program goes through here. Tests switch on
 // test mode and queue the human's answers: nothing modal is shown then, and every message
@@ -57,6 +68,10 @@ public:
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& defaultSuffix, const QString& initialPath = {});
 
+    // The print dialog (printer, pages, copies, or a PDF file) on `printer`, which comes set up
+    // for the job and goes back as the user left it. False when the user cancelled.
+    static bool askPrint(QWidget* parent, QPrinter& printer);
+
     // Whether `window` becomes active again because a message box that opened over it has
     // closed: no visit to another window, so a dialog keeps what the user typed (a refused text
     // stays there to be corrected). Asking ends that return.
@@ -70,6 +85,10 @@ public:
     static bool testMode();
     static void setNextAnswer(QMessageBox::StandardButton answer);
     static void setNextFileName(const QString& fileName);
+    // Without a queued answer, the print dialog is cancelled.
+    static void setNextPrintAnswer(const PrintAnswer& answer);
+    // For each print dialog shown: the printer it opened on, or the PDF file it offered.
+    static QStringList shownPrintDialogs();
     // The file each file dialog offered, in order.
     static QStringList offeredFileNames();
     // The filter of each file dialog, in order.

@@ -1,7 +1,9 @@
 #include "ui/uWindowBase.h"
 
 #include "ui/uPrompts.h"
+#include "ui/uWindowPlaces.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -86,15 +88,50 @@ void TWindowBase::placeFirst()
     }
 }
 
+void TWindowBase::place()
+{
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        placeFirst();
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const bool resizable = minimumSize() != maximumSize();
+    const std::optional<QRect> remembered = RememberedPlace(objectName());
+    const QRect rememberedHere =
+        remembered ? (resizable ? *remembered : QRect(remembered->topLeft(), size())) : QRect();
+    // Places are kept and restored without the frame: move() would place the frame.
+    if (remembered && available.contains(rememberedHere)) {
+        setGeometry(rememberedHere);
+    } else {
+        placeFirst();
+    }
+    // The frame counts too: its title bar must stay on the screen to move the window.
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QRect fitted = FitOnScreen(geometry(), available - frame, resizable);
+    if (fitted != geometry())
+        setGeometry(fitted);
+}
+
 void TWindowBase::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
-        placeFirst();
+        place();
         m_placed = true;
     }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         ShowStep();
+}
+
+void TWindowBase::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        RememberPlace(objectName(), geometry());
 }
 
 void TWindowBase::changeEvent(QEvent* event)

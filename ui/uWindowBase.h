@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QEvent;
+class QHideEvent;
 class QShowEvent;
 
 // Shows a window modeless, or brings it to the front when it is already open.
@@ -39,10 +40,14 @@ protected:
     virtual void EscapeStep();
 
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void placeFirst();
+    // The remembered place when it fits the screen the window opens on, else the first place;
+    // then, in every case, the whole window on that screen.
+    void place();
 
     FirstPlace m_place;
     bool m_placed = false;

@@ -2,6 +2,7 @@
 
 #include "ui/fmMain.h"
 #include "ui/fmNormalNightUse.h"
+#include "ui/uWindowPlaces.h"
 #include "ui/uZoneHistory.h"
 
 #include <QHeaderView>
@@ -25,6 +26,8 @@ std::unique_ptr<TfrmMain>& mainWindow()
 void CreateForms()
 {
     mainWindow().reset();
+    // Each test's windows open where they first open, whatever an earlier test did with them.
+    ForgetPlaces();
     mainWindow() = std::make_unique<TfrmMain>();
 }
 

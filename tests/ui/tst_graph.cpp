@@ -377,6 +377,50 @@ private slots:
         QVERIFY(button("NextBtn")->isEnabled());
     }
 
+    void theKeysPageTheChart()
+    {
+        addJanuaryRecords(25);
+        ShowForm(frmGraph());
+        QVERIFY(waitActive(frmGraph()));
+        QCOMPARE(frmGraph()->PageCount(), 3);
+        const std::pair<Qt::Key, int> presses[] = {{Qt::Key_Right, 2},  {Qt::Key_PageDown, 3},
+                                                   {Qt::Key_Right, 3},  {Qt::Key_Left, 2},
+                                                   {Qt::Key_PageUp, 1}, {Qt::Key_PageUp, 1}};
+        for (const auto& [key, page] : presses) {
+            QTest::keyClick(frmGraph(), key);
+            QCOMPARE(frmGraph()->Page(), page);
+        }
+    }
+
+    // From 0, or from the lowest count where one is negative.
+    void theBurstAxisStartsAtZero_data()
+    {
+        QTest::addColumn<QList<double>>("bursts");
+        QTest::addColumn<double>("lowest");
+        QTest::newRow("a small wobble high up") << QList<double>{7.04, 7.1, 7.14} << 0.0;
+        QTest::newRow("one value") << QList<double>{3.0} << 0.0;
+        QTest::newRow("a negative count") << QList<double>{-1.3, 2.0, 4.0} << -1.3;
+    }
+    void theBurstAxisStartsAtZero()
+    {
+        QFETCH(QList<double>, bursts);
+        QFETCH(double, lowest);
+        for (int i = 0; i < bursts.size(); ++i)
+            addRecord(QDate(2024, 1, 1 + i).toString(QStringLiteral("dd/MM/yyyy"))).ESPB =
+                bursts[i];
+        ShowForm(frmGraph());
+        const QValueAxis* axis = valueAxis(Qt::AlignRight);
+        if (lowest == 0)
+            QCOMPARE(axis->min(), 0.0);
+        else
+            QVERIFY2(axis->min() <= lowest && axis->min() > lowest - 2,
+                     qPrintable(QString::number(axis->min())));
+        double highest = 0;
+        for (const double count : bursts)
+            highest = std::max(highest, count);
+        QVERIFY(axis->max() >= highest);
+    }
+
     void tenOrFewerPointsStayOnPageOne()
     {
         addJanuaryRecords(10);

@@ -112,15 +112,17 @@ private slots:
         const QList<QAction*> menus = frmMain()->menuBar()->actions();
         QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
-        QCOMPARE(menuItems(menus[0]->menu()), (QStringList{"New", "Open", "Save", "-", "Exit"}));
+        QCOMPARE(menuItems(menus[0]->menu()),
+                 (QStringList{"New", "Open", "Save", "-", "&Export...", "-", "Exit"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
         QCOMPARE(menuItems(menus[1]->menu()),
-                 (QStringList{"Undo", "Redo", "-", "Zone constants", "Zone variables", "-",
-                              "Normal night use", "Background losses", "-", "New line"}));
+                 (QStringList{"Undo", "Redo", "-", "&Copy", "-", "Zone constants", "Zone variables",
+                              "-", "Normal night use", "Background losses", "-", "New line"}));
         QCOMPARE(menus[2]->text(), QStringLiteral("&Tools"));
         QCOMPARE(menuItems(menus[2]->menu()),
                  (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend",
-                              "Leakage &volume", "-", "Import &logger data..."}));
+                              "Leakage &volume", "&Summary report...", "-",
+                              "Import &logger data..."}));
         QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
@@ -133,11 +135,11 @@ private slots:
             auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(item));
             buttons << (item->isSeparator() ? QStringLiteral("-") : button->text());
         }
-        QCOMPARE(buttons, (QStringList{"  &Open", "-", "&Zone constants", "Zo&ne variables", "-",
-                                       "No&rmal night use", "&Background losses", "N&ew line",
-                                       "Import &logger data", "-", "Re&ports", "&Graphs",
-                                       "&Sensitivity analysis", "N&ight flow trend", "-",
-                                       "&Help contents"}));
+        QCOMPARE(buttons, (QStringList{"  &Open", "Sa&ve", "-", "&Zone constants",
+                                       "Zo&ne variables", "-", "No&rmal night use",
+                                       "&Background losses", "N&ew line", "Import &logger data",
+                                       "-", "Re&ports", "&Graphs", "&Sensitivity analysis",
+                                       "N&ight flow trend", "-", "&Help contents"}));
     }
 
     void theWindowIsWideEnoughForEveryToolBarButton()

@@ -4,16 +4,19 @@
 #include "model/uGlobals.h"
 #include "ui/fmDate.h"
 #include "ui/fmGraph.h"
+#include "ui/fmMain.h"
 #include "ui/fmReport.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 
 // Printing through the real print path. Every test talks to a private CUPS server of its own
 // (CUPS_SERVER points into a temporary folder), so the machine's printers are never seen.
-// Without a queue there, the program finds no printer at all and offers a PDF file instead.
+// Without a queue there, the program finds no printer at all and its print dialog opens on a PDF
+// file. The tests answer the print dialog through the prompt interface.
 
 namespace {
 
@@ -215,13 +218,15 @@ private slots:
         makeZone(1);
         showReport(1);
         const QString file = folder.filePath(QStringLiteral("report.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(file);
+        Prompts::setNextPrintAnswer({true, file});
         clickPrint(frmReport());
 
-        QCOMPARE(Prompts::shownMessages(),
-                 QStringList{"No printer is installed. Do you want to save the printout as a PDF "
-                             "file instead?"});
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
+        // The dialog opened on a PDF file named after the zone.
+        QCOMPARE(Prompts::shownPrintDialogs().size(), 1);
+        QVERIFY(Prompts::shownPrintDialogs().constFirst().endsWith(ZoneName + ".pdf"));
+        QVERIFY2(frmMain()->statusBar()->currentMessage().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(frmMain()->statusBar()->currentMessage()));
         const QMap<QString, QString> info = pdfInfo(file);
         QCOMPARE(info.value(QStringLiteral("Title")), ZoneName);
         QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
@@ -243,8 +248,7 @@ private slots:
         makeZone(records);
         showReport(records);
         const QString file = folder.filePath(QStringLiteral("pages.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(file);
+        Prompts::setNextPrintAnswer({true, file});
         clickPrint(frmReport());
 
         const ProcessResult text = run(QStringLiteral("pdftotext"),
@@ -291,8 +295,7 @@ private slots:
         edit->moveCursor(QTextCursor::End);
         edit->insertPlainText(QStringLiteral("Checked on site by J. Smith"));
         const QString file = folder.filePath(QStringLiteral("edited.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(file);
+        Prompts::setNextPrintAnswer({true, file});
         clickPrint(frmReport());
         const ProcessResult text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         QVERIFY(text.output.contains(QStringLiteral("Checked on site by J. Smith")));
@@ -304,8 +307,7 @@ private slots:
         makeZone(12);
         ShowForm(frmGraph());
         const QString file = folder.filePath(QStringLiteral("chart.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(file);
+        Prompts::setNextPrintAnswer({true, file});
         clickPrint(frmGraph());
         const QMap<QString, QString> info = pdfInfo(file);
         QCOMPARE(info.value(QStringLiteral("Title")), ZoneName);
@@ -313,16 +315,58 @@ private slots:
         QVERIFY(isLandscape(info));
     }
 
-    void decliningThePdfWritesNothing()
+    void cancellingThePrintDialogWritesNothing()
     {
         makeZone(1);
         showReport(1);
         const QString file = folder.filePath(QStringLiteral("declined.pdf"));
-        Prompts::setNextAnswer(QMessageBox::No);
-        Prompts::setNextFileName(file);
+        Prompts::setNextPrintAnswer({false, file});
         clickPrint(frmReport());
-        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownPrintDialogs().size(), 1);
+        QVERIFY(Prompts::shownMessages().isEmpty());
         QVERIFY(!QFile::exists(file));
+    }
+
+    // Ctrl+P in each printing window opens the same dialog as its Print button.
+    void ctrlPOpensThePrintDialog_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("report") << "report";
+        QTest::newRow("chart") << "chart";
+    }
+    void ctrlPOpensThePrintDialog()
+    {
+        QFETCH(QString, window);
+        makeZone(3);
+        QWidget* shown = frmGraph();
+        if (window == QLatin1String("report")) {
+            showReport(3);
+            shown = frmReport();
+        } else {
+            ShowForm(frmGraph());
+        }
+        QVERIFY(waitActive(shown));
+        QTest::keySequence(shown, QKeySequence::Print);
+        QCOMPARE(Prompts::shownPrintDialogs().size(), 1);
+    }
+
+    // The dialog's page range reaches the printout: pages 2 to 3 of a longer report.
+    void aPageRangePrintsThosePagesOnly()
+    {
+        requireTool("pdftotext");
+        constexpr int records = 9;
+        makeZone(records);
+        showReport(records);
+        const QString file = folder.filePath(QStringLiteral("range.pdf"));
+        PrintAnswer answer{true, file};
+        answer.fromPage = 2;
+        answer.toPage = 3;
+        Prompts::setNextPrintAnswer(answer);
+        clickPrint(frmReport());
+        QCOMPARE(pdfInfo(file).value(QStringLiteral("Pages")), QStringLiteral("2"));
+        const ProcessResult text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(!text.output.contains(QStringLiteral("NF-1\n")));
+        QVERIFY(text.output.contains(QStringLiteral("REPORT FOR ZONE:")));
     }
 
     void anUnwritablePdfFileIsReported()
@@ -330,10 +374,9 @@ private slots:
         makeZone(1);
         showReport(1);
         const QString file = folder.filePath(QStringLiteral("no-such-folder/report.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(file);
+        Prompts::setNextPrintAnswer({true, file});
         clickPrint(frmReport());
-        QCOMPARE(Prompts::shownMessages().size(), 2);
+        QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY2(Prompts::lastMessage().startsWith(QStringLiteral("Cannot create file")),
                  qPrintable(Prompts::lastMessage()));
         QVERIFY(Prompts::lastMessage().contains(QStringLiteral("report.pdf")));
@@ -364,7 +407,9 @@ private slots:
         QVERIFY(expectedPages.toInt() > 1);
 
         QStringList before = printedFiles();
+        Prompts::setNextPrintAnswer({});
         clickPrint(frmReport());
+        QCOMPARE(Prompts::shownPrintDialogs(), QStringList{QueueName});
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
         const QString reportFile = waitForPrintedFile(before);
         QVERIFY2(!reportFile.isEmpty(), "the queue wrote no PDF file for the report");
@@ -376,6 +421,7 @@ private slots:
 
         ShowForm(frmGraph());
         before = printedFiles();
+        Prompts::setNextPrintAnswer({});
         clickPrint(frmGraph());
         QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
         const QString chartFile = waitForPrintedFile(before);
@@ -388,6 +434,7 @@ private slots:
 
         // The landscape page was for that job only.
         before = printedFiles();
+        Prompts::setNextPrintAnswer({});
         clickPrint(frmReport());
         QVERIFY2(!waitForPrintedFile(before).isEmpty(), "the queue wrote no PDF file");
         const QMap<QString, QString> secondReport = pdfInfo(newestSpooledDocument());
@@ -404,6 +451,7 @@ private slots:
         makeZone(1);
         showReport(1);
         const QStringList before = printedFiles();
+        Prompts::setNextPrintAnswer({});
         clickPrint(frmReport());
         QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY2(Prompts::lastMessage().contains(QStringLiteral("not accepting jobs")),

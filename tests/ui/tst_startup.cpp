@@ -179,7 +179,9 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("error");
         const QString version = QStringLiteral("korvane " KORVANE_VERSION "\n");
-        const QString usage = QStringLiteral("Usage: korvane [--help] [--version] [FILE.zmd]\n");
+        const QString usage = QStringLiteral(
+            "Usage: korvane [--help] [--version] [FILE.zmd]\n"
+            "       korvane --summary ZONE --pdf OUT.pdf [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n");
         // No window system can be reached: --version and --help must not need one.
         QTest::newRow("--version") << QStringList{"--version"} << "xcb" << 0 << version << "";
         QTest::newRow("--help") << QStringList{"--help"} << "xcb" << 0 << usage << "";
@@ -189,6 +191,11 @@ private slots:
             << QStringList{"a.zmd", "b.zmd"} << "offscreen" << 2 << "" << usage;
         QTest::newRow("unknown option")
             << QStringList{"--bogus"} << "offscreen" << 2 << "" << usage;
+        QTest::newRow("--summary without --pdf")
+            << QStringList{"--summary", "a.zmd"} << "xcb" << 2 << "" << usage;
+        QTest::newRow("--summary with a date that does not read")
+            << QStringList{"--summary", "a.zmd", "--pdf", "a.pdf", "--from", "1/2/2024"} << "xcb"
+            << 2 << "" << usage;
     }
     void programAnswersItsCommandLine()
     {

@@ -1,8 +1,10 @@
 #include "tests/support/guitest.h"
 
+#include "analysis/uSensitivity.h"
 #include "model/uGlobals.h"
 #include "ui/fmMain.h"
 #include "ui/fmStats.h"
+#include "ui/uRankingChart.h"
 
 #include <QChartView>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -165,8 +169,10 @@ private slots:
     void captionNamesTheRecordAndShowingAgainRefillsIt()
     {
         setWorkedExample(record());
+        TheZone().Constants.ZoneName = QStringLiteral("N07 Millbrook");
         showWindow();
-        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-07"));
+        QCOMPARE(frmStats()->windowTitle(),
+                 QStringLiteral("Sensitivity Analysis - Zone: N07 Millbrook, record MNF-07"));
         grid()->item(10, 2)->setText(QStringLiteral("99"));
         QTest::mouseClick(button("CloseBtn"), Qt::LeftButton);
         QVERIFY(!frmStats()->isVisible());
@@ -198,12 +204,57 @@ private slots:
         AppendZoneRecord();
         record().NightFlowReference = QStringLiteral("MNF-08");
         ShowForm(frmStats());
-        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-07"));
+        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - record MNF-07"));
         frmStats()->hide();
         showWindow();
-        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - Zone: MNF-08"));
+        QCOMPARE(frmStats()->windowTitle(), QStringLiteral("Sensitivity Analysis - record MNF-08"));
         QCOMPARE(series()->count(), 100);
         QCOMPARE(progress(), 100);
+    }
+
+    // The 95 % limits stand beside P10, P50 and P90, in order, and the inputs are ranked by
+    // their share of the spread, adding up to 100 %.
+    void startShowsTheLimitsAndTheRanking()
+    {
+        setWorkedExample(record());
+        refresh();
+        showWindow();
+        QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::lastMessage()));
+        QList<double> figures;
+        for (const char* name : {"P2_5Label", "P10Label", "P50Label", "P90Label", "P97_5Label"}) {
+            bool ok = false;
+            figures << label(name).toDouble(&ok);
+            QVERIFY2(ok, name);
+        }
+        QVERIFY(std::is_sorted(figures.begin(), figures.end()));
+        QVERIFY(figures.first() < figures.last());
+
+        const auto* ranking = frmStats()->findChild<TRankingChart*>(QStringLiteral("RankingChart"));
+        QVERIFY(ranking);
+        const QList<double> shares = ranking->Shares();
+        QVERIFY(!shares.isEmpty());
+        QCOMPARE(ranking->Inputs().size(), shares.size());
+        QVERIFY(std::is_sorted(shares.rbegin(), shares.rend()));
+        double total = 0;
+        for (const double share : shares)
+            total += share;
+        QVERIFY2(std::abs(total - 100) < 0.05 * shares.size(), qPrintable(QString::number(total)));
+        QStringList rowLabels;
+        for (int row = 1; row <= 16; ++row)
+            rowLabels << SensitivityRowLabel(row);
+        for (const QString& input : ranking->Inputs())
+            QVERIFY2(rowLabels.contains(input), qPrintable(input));
+    }
+
+    void theBoxBesideStartIsExplained()
+    {
+        showWindow();
+        const auto* caption = frmStats()->findChild<QLabel*>(QStringLiteral("ProgressCaption"));
+        QVERIFY(caption);
+        QCOMPARE(caption->buddy(), frmStats()->findChild<QProgressBar*>("ProgressBar1"));
+        QVERIFY(!caption->toolTip().isEmpty());
+        QCOMPARE(caption->buddy()->toolTip(), caption->toolTip());
     }
 
     void unreadableCellGivesItsMessageAndLeavesTheChartEmpty()
@@ -344,8 +395,7 @@ private slots:
         QTest::mouseClick(button("StartBtn"), Qt::LeftButton);
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("stats.pdf"));
-        Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(pdf);
+        Prompts::setNextPrintAnswer({true, pdf});
         QTest::mouseClick(button("PrintBtn"), Qt::LeftButton);
         QVERIFY2(QFileInfo::exists(pdf), qPrintable(Prompts::shownMessages().join('\n')));
 
@@ -364,6 +414,8 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("%1 : %2").arg(
                          QLatin1String(name), label(qPrintable(QLatin1String(name) + "Label")))),
                      name);
+        QVERIFY(text.contains(QStringLiteral("P2.5 : ") + label("P2_5Label")));
+        QVERIFY(text.contains(QStringLiteral("P97.5 : ") + label("P97_5Label")));
         QVERIFY(text.contains(QStringLiteral("SENSITIVITY PARAMETERS")));
         QVERIFY(text.contains(QStringLiteral("FREQUENCY DISTRIBUTION CHART")));
         for (int row = 0; row <= 16; ++row)

@@ -107,7 +107,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(folder.isValid());
-        // No printer here: Print then offers a PDF file through the shared print path.
+        // No printer here: Print's dialog then opens on a PDF file.
         qputenv("CUPS_SERVER", QFile::encodeName(folder.filePath(QStringLiteral("none.sock"))));
     }
 
@@ -398,8 +398,9 @@ private slots:
         TheZone().Constants.ZoneName = QStringLiteral("North Hill");
         const QString file = folder.filePath(buttonName + QStringLiteral(".pdf"));
         if (buttonName == QLatin1String("PrintBtn"))
-            Prompts::setNextAnswer(QMessageBox::Yes);
-        Prompts::setNextFileName(file);
+            Prompts::setNextPrintAnswer({true, file});
+        else
+            Prompts::setNextFileName(file);
         QTest::mouseClick(button(qPrintable(buttonName)), Qt::LeftButton);
         QVERIFY2(QFile::exists(file), qPrintable(Prompts::lastMessage()));
 
