@@ -203,8 +203,9 @@ private slots:
     void importIntoAWorkbookKeepsTheReadings()
     {
         const QString logger = QStringLiteral(KORVANE_SOURCE_DIR "/tests/logger/fixtures/wide.csv");
-        const QStringList choices{"--inlet",  "Inlet A",  "--inlet",    "inlet b",
-                                  "--outlet", "Outlet C", "--pressure", "Pressure"};
+        const QStringList choices{"--inlet",        "Inlet A",  "--inlet",    "inlet b",
+                                  "--outlet",       "Outlet C", "--pressure", "Pressure",
+                                  "--mains-length", "12.5"};
         const QString zmd = path(QStringLiteral("import.zmd"));
         const QString kvz = path(QStringLiteral("import.kvz"));
         const BatchOutcome intoZmd = RunBatch(QStringList{"import", zmd, logger} + choices);
@@ -237,6 +238,22 @@ private slots:
         const std::int64_t saves = WorkbookSaveCount(kvz);
         QCOMPARE(RunBatch(QStringList{"import", kvz, logger} + choices).exitCode, 0);
         QCOMPARE(WorkbookSaveCount(kvz), saves);
+
+        // --replace: the new import makes the records in place of the first one's, which keeps
+        // its readings but names no record now; ranges of a replaced record go with it.
+        read.data.ranges[1] = RecordRanges{};
+        SaveWorkbook(read.zone, read.data, kvz);
+        const BatchOutcome replaced =
+            RunBatch(QStringList{"import", kvz, logger, "--replace"} + choices);
+        QCOMPARE(replaced.exitCode, 0);
+        QVERIFY(replaced.lines.value(1).contains(QStringLiteral(",replaced,")));
+        read = LoadWorkbook(kvz);
+        QCOMPARE(read.zone.RecordCount(), 2);
+        QCOMPARE(read.data.imports.size(), std::size_t(2));
+        QCOMPARE(read.data.imports[0].records, std::vector<int>());
+        QCOMPARE(read.data.imports[1].records, std::vector<int>({0, 1}));
+        QVERIFY(read.data.ranges.empty());
+        QVERIFY(CheckWorkbook(kvz).isEmpty());
     }
 
     // A dry run reads a workbook and keeps nothing.

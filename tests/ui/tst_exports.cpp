@@ -369,7 +369,7 @@ private slots:
         }
         frmMain()->RefreshView();
         ShowForm(frmTrend());
-        const auto* log = frmTrend()->findChild<QTableView*>(QStringLiteral("StepList"));
+        const auto* log = frmTrend()->findChild<QTableView*>(QStringLiteral("BurstLog"));
         QVERIFY(log);
         const QString csv = folder.filePath(QStringLiteral("log.csv"));
         Prompts::setNextFileName(csv);

@@ -63,13 +63,13 @@ private slots:
 
     void anImportKeepsItsReadingsThroughUndoSaveAndOpen()
     {
+        // The new zone's blank record gives way to the import's two nights in the same step.
         importWide();
         TZoneDocument& document = Document();
-        QCOMPARE(document.RecordCount(), 3);
+        QCOMPARE(document.RecordCount(), 2);
         QCOMPARE(document.Workbook().imports.size(), std::size_t(1));
-        QVERIFY(!document.ImportOfRecord(0));
+        QCOMPARE(document.ImportOfRecord(0), std::optional<std::int64_t>(1));
         QCOMPARE(document.ImportOfRecord(1), std::optional<std::int64_t>(1));
-        QCOMPARE(document.ImportOfRecord(2), std::optional<std::int64_t>(1));
         const WorkbookImport& import = document.Workbook().imports.front();
         QCOMPARE(import.files.front().name, wideFixture);
         QCOMPARE(import.files.front().sha256.size(), 32);
@@ -79,8 +79,9 @@ private slots:
         run("actUndo");
         QVERIFY(document.Workbook().imports.empty());
         QCOMPARE(document.RecordCount(), 1);
+        QVERIFY(!document.ImportOfRecord(0));
         run("actRedo");
-        QCOMPARE(document.ImportOfRecord(2), std::optional<std::int64_t>(1));
+        QCOMPARE(document.ImportOfRecord(1), std::optional<std::int64_t>(1));
 
         const QString file = m_dir.filePath(QStringLiteral("kept.kvz"));
         Prompts::setNextFileName(file);
@@ -89,8 +90,8 @@ private slots:
         run("actNew");
         Prompts::setNextFileName(file);
         run("actOpen");
-        QCOMPARE(document.RecordCount(), 3);
-        QCOMPARE(document.ImportOfRecord(1), std::optional<std::int64_t>(1));
+        QCOMPARE(document.RecordCount(), 2);
+        QCOMPARE(document.ImportOfRecord(0), std::optional<std::int64_t>(1));
         QCOMPARE(readingCount(document.Workbook().imports.front()), readings);
         QVERIFY(!document.PressureDays().empty());
     }

@@ -540,7 +540,7 @@ private slots:
         for (const QAbstractButton* control : window()->findChildren<QAbstractButton*>())
             keys << QKeySequence::mnemonic(control->text()).toString();
         keys.removeAll(QString());
-        QCOMPARE(keys.size(), 21);
+        QCOMPARE(keys.size(), 22);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     }
 

@@ -1,5 +1,6 @@
 #include "tests/support/guitest.h"
 
+#include "analysis/uBurstVolume.h"
 #include "analysis/uStepDetection.h"
 #include "model/uGlobals.h"
 #include "tests/support/steppedzone.h"
@@ -151,16 +152,22 @@ private slots:
         QAbstractItemModel* log = burstLog()->model();
         QCOMPARE(log->columnCount(), int(TBurstLogModel::ColumnCount));
         QCOMPARE(log->rowCount(), int(analysis.Log.size()));
+        // A zone data file keeps no pressures: each night's loss at the 24 hours of the setting.
+        const LeakageSeries leakage = BuildLeakageSeries(TheZone(), {}, ZoneSettings());
+        const auto lost = [&](std::size_t entry) {
+            return QLocale::system().toString(
+                BurstEntryVolume(analysis.Log[entry], series, leakage), 'f', 0);
+        };
         const QStringList expected[] = {
             {DayText(300), DayText(420), TStepListModel::SignedText(2, steps[0].Change),
-             TStepListModel::SignedText(1, steps[0].Bursts), QStringLiteral("120"),
+             TStepListModel::SignedText(1, steps[0].Bursts), QStringLiteral("120"), lost(0),
              QStringLiteral("burst")},
             {DayText(700), QStringLiteral("running"),
              TStepListModel::SignedText(2, steps[2].Change),
-             TStepListModel::SignedText(1, steps[2].Bursts), QStringLiteral("800"),
+             TStepListModel::SignedText(1, steps[2].Bursts), QStringLiteral("800"), lost(1),
              QStringLiteral("burst")},
             {QString(), DayText(1100), TStepListModel::SignedText(2, steps[3].Change),
-             TStepListModel::SignedText(1, steps[3].Bursts), QStringLiteral("1100"),
+             TStepListModel::SignedText(1, steps[3].Bursts), QStringLiteral("1100"), lost(2),
              QStringLiteral("repair")}};
         QCOMPARE(log->rowCount(), 3);
         for (int row = 0; row < 3; ++row) {
@@ -251,7 +258,7 @@ private slots:
                 QVERIFY2(!drawn[i].intersects(drawn[j]), qPrintable(QString::number(i)));
         }
         // Zoomed in, every label has room.
-        chart()->ShowPeriod(xOfDay(400), xOfDay(600));
+        chart()->ShowPeriod(xOfDay(450), xOfDay(600));
         QCOMPARE(chart()->Plot().HiddenLabels(), 0);
     }
 

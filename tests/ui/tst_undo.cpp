@@ -346,7 +346,7 @@ private slots:
         QVERIFY2(grid->item(aznpRow, 2)->text().startsWith(QStringLiteral("51")),
                  qPrintable(grid->item(aznpRow, 2)->text()));
         QCOMPARE(form("frmStats")->windowTitle(),
-                 QStringLiteral("Sensitivity Analysis - Zone: NF-002"));
+                 QStringLiteral("Sensitivity Analysis - record NF-002"));
     }
 
     void stepsKeepTheirRecordsInsteadOfCopies()
