@@ -205,8 +205,7 @@ void TfrmMain::CreateMenu()
     edit->addAction(actNewLine);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addActions(
-        {actReports, actGraphs, actSensitivity, actTrend, actLeakage, actSummary});
+    tools->addActions({actReports, actGraphs, actSensitivity, actTrend, actLeakage, actSummary});
     tools->addSeparator();
     tools->addAction(actLoggerImport);
 

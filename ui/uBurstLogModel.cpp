@@ -21,8 +21,8 @@ bool TBurstLogModel::Row::operator==(const Row& other) const
 {
     return Start == other.Start && End == other.End && same(Size, other.Size) &&
            same(Bursts, other.Bursts) && Nights == other.Nights && same(Volume, other.Volume) &&
-           Kind == other.Kind &&
-           Running == other.Running && FromX == other.FromX && ToX == other.ToX;
+           Kind == other.Kind && Running == other.Running && FromX == other.FromX &&
+           ToX == other.ToX;
 }
 
 void TBurstLogModel::SetRows(std::vector<Row> rows)

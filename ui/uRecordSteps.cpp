@@ -20,17 +20,15 @@ std::vector<std::pair<int, int>> runsOf(const std::vector<int>& rows)
 
 } // namespace
 
-std::vector<std::unique_ptr<ZoneRec>> TakeRecordsAt(TZoneDocument& document,
-                                                    const std::vector<int>& rows,
-                                                    RecordLinks& links)
+std::vector<std::unique_ptr<ZoneRec>>
+TakeRecordsAt(TZoneDocument& document, const std::vector<int>& rows, RecordLinks& links)
 {
     const std::vector<std::pair<int, int>> runs = runsOf(rows);
     std::vector<std::vector<std::unique_ptr<ZoneRec>>> taken(runs.size());
     std::vector<RecordLinks> takenLinks(runs.size());
     // From the last run back, so that the positions of the others hold.
     for (std::size_t run = runs.size(); run-- > 0;)
-        taken[run] =
-            document.TakeRecords(runs[run].first, runs[run].second, 0, &takenLinks[run]);
+        taken[run] = document.TakeRecords(runs[run].first, runs[run].second, 0, &takenLinks[run]);
     std::vector<std::unique_ptr<ZoneRec>> records;
     links = {};
     for (std::size_t run = 0; run < runs.size(); ++run) {
@@ -59,8 +57,7 @@ void PutRecordsBack(TZoneDocument& document, const std::vector<int>& rows,
         }
         const bool holdsCurrent = std::any_of(
             run.begin(), run.end(), [&](const auto& record) { return record.get() == current; });
-        document.InsertRecords(first, std::move(run), holdsCurrent ? current : nullptr,
-                               &runLinks);
+        document.InsertRecords(first, std::move(run), holdsCurrent ? current : nullptr, &runLinks);
     }
 }
 

@@ -60,9 +60,8 @@ private:
 
 // Takes out the records at `rows` (ascending), in runs of neighbours, and hands them over in
 // the order of `rows`, with what the workbook kept of them in `links`.
-std::vector<std::unique_ptr<ZoneRec>> TakeRecordsAt(TZoneDocument& document,
-                                                    const std::vector<int>& rows,
-                                                    RecordLinks& links);
+std::vector<std::unique_ptr<ZoneRec>>
+TakeRecordsAt(TZoneDocument& document, const std::vector<int>& rows, RecordLinks& links);
 // Puts `records` back at `rows` (ascending, as TakeRecordsAt took them), with their `links`.
 void PutRecordsBack(TZoneDocument& document, const std::vector<int>& rows,
                     std::vector<std::unique_ptr<ZoneRec>> records, const RecordLinks& links,

@@ -119,10 +119,10 @@ private slots:
                  (QStringList{"Undo", "Redo", "-", "&Copy", "-", "Zone constants", "Zone variables",
                               "-", "Normal night use", "Background losses", "-", "New line"}));
         QCOMPARE(menus[2]->text(), QStringLiteral("&Tools"));
-        QCOMPARE(menuItems(menus[2]->menu()),
-                 (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend",
-                              "Leakage &volume", "&Summary report...", "-",
-                              "Import &logger data..."}));
+        QCOMPARE(
+            menuItems(menus[2]->menu()),
+            (QStringList{"Reports", "Graphs", "Sensitivity analysis", "Night flow &trend",
+                         "Leakage &volume", "&Summary report...", "-", "Import &logger data..."}));
         QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
         QCOMPARE(menuItems(menus[3]->menu()), (QStringList{"Help contents", "-", "Help about"}));
         menus[1]->menu()->setActiveAction(action("actZoneConstants"));
