@@ -35,8 +35,11 @@ QScatterSeries* marks(const QString& name, QScatterSeries::MarkerShape shape, co
 void FillLeakageChart(QChart& chart, const LeakageSeries& series, const QString& dateFormat)
 {
     chart.removeAllSeries();
-    for (QAbstractAxis* axis : chart.axes())
+    // A removed axis is handed back to the caller, not deleted.
+    for (QAbstractAxis* axis : chart.axes()) {
         chart.removeAxis(axis);
+        delete axis;
+    }
     SetPlainChartLook(chart);
     chart.legend()->setVisible(true);
 
