@@ -2,6 +2,7 @@
 
 #include "model/uErrors.h"
 #include "ui/uPrompts.h"
+#include "ui/uSavedFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,25 +24,6 @@ constexpr int PngScale = 2;
 {
     throw FileError(QStringLiteral("Cannot write file \"%1\": %2")
                         .arg(QDir::toNativeSeparators(fileName), why));
-}
-
-void Announce(const QString& what)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->statusBar()->showMessage(what, 15000);
-            return;
-        }
-}
-
-QString SuggestedPath(const QString& name)
-{
-    QString cleaned = name.trimmed();
-    cleaned.replace(u'/', u'-');
-    cleaned.replace(u'\\', u'-');
-    if (cleaned.isEmpty() || cleaned.startsWith(u'.'))
-        cleaned.prepend(QStringLiteral("Korvane"));
-    return QDir::home().filePath(cleaned + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -88,15 +70,16 @@ void WriteChartSvg(QWidget& chart, const QString& fileName, const QString& title
 
 void SaveChartAs(QWidget* parent, QWidget& chart, const QString& suggestedName)
 {
-    const QString fileName =
-        Prompts::saveFileName(parent, QStringLiteral("Save chart"),
-                              QStringLiteral("PNG pictures (*.png);;SVG drawings (*.svg)"),
-                              QStringLiteral("png"), SuggestedPath(suggestedName));
+    const QString fileName = Prompts::saveFileName(
+        parent, QStringLiteral("Save chart"),
+        QStringLiteral("PNG pictures (*.png);;SVG drawings (*.svg)"), QStringLiteral("png"),
+        SuggestedSavePath(suggestedName, QStringLiteral("png")));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0)
         WriteChartSvg(chart, fileName, suggestedName);
     else
         WriteChartPng(chart, fileName);
-    Announce(QStringLiteral("Chart saved to %1").arg(QDir::toNativeSeparators(fileName)));
+    AnnounceInStatusBar(
+        QStringLiteral("Chart saved to %1").arg(QDir::toNativeSeparators(fileName)));
 }

@@ -3,6 +3,7 @@
 #include "model/uErrors.h"
 #include "ui/uGuard.h"
 #include "ui/uPrompts.h"
+#include "ui/uSavedFiles.h"
 #include "ui/uTableExports.h"
 #include "ui/uXlsx.h"
 
@@ -61,25 +62,6 @@ QString CsvLine(const QVariantList& cells)
     return fields.join(u',') + u'\n';
 }
 
-void Announce(const QString& what)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->statusBar()->showMessage(what, 15000);
-            return;
-        }
-}
-
-QString SuggestedPath(const QString& name)
-{
-    QString cleaned = name.trimmed();
-    cleaned.replace(u'/', u'-');
-    cleaned.replace(u'\\', u'-');
-    if (cleaned.isEmpty() || cleaned.startsWith(u'.'))
-        cleaned.prepend(QStringLiteral("Korvane"));
-    return QDir::home().filePath(cleaned + QStringLiteral(".xlsx"));
-}
-
 } // namespace
 
 QString CsvText(const ExportTable& table)
@@ -105,17 +87,17 @@ void WriteCsv(const ExportTable& table, const QString& fileName)
 
 void ExportTableAs(QWidget* parent, const QString& suggestedName, const ExportTable& table)
 {
-    const QString fileName =
-        Prompts::saveFileName(parent, QStringLiteral("Export"),
-                              QStringLiteral("Excel workbooks (*.xlsx);;CSV files (*.csv)"),
-                              QStringLiteral("xlsx"), SuggestedPath(suggestedName));
+    const QString fileName = Prompts::saveFileName(
+        parent, QStringLiteral("Export"),
+        QStringLiteral("Excel workbooks (*.xlsx);;CSV files (*.csv)"), QStringLiteral("xlsx"),
+        SuggestedSavePath(suggestedName, QStringLiteral("xlsx")));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0)
         WriteCsv(table, fileName);
     else
         WriteXlsx(table, fileName);
-    Announce(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(fileName)));
+    AnnounceInStatusBar(QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(fileName)));
 }
 
 QPushButton* exportButton(QWidget* parent, const QAbstractItemModel& model, const QString& name)

@@ -2,6 +2,7 @@
 
 #include "model/uErrors.h"
 #include "ui/uPrompts.h"
+#include "ui/uSavedFiles.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -305,10 +306,5 @@ void AddPrintShortcut(QWidget* window, QAbstractButton* printButton)
 
 void AnnouncePdf(const QString& fileName)
 {
-    const QString text = QStringLiteral("PDF saved to %1").arg(QDir::toNativeSeparators(fileName));
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->statusBar()->showMessage(text, 15000);
-            return;
-        }
+    AnnounceInStatusBar(QStringLiteral("PDF saved to %1").arg(QDir::toNativeSeparators(fileName)));
 }

@@ -3,10 +3,14 @@
 #include "tests/support/guitest.h"
 
 #include "model/uGlobals.h"
+#include "ui/fmLoggerImport.h"
 #include "ui/fmMain.h"
 #include "ui/uMainGrid.h"
 
 #include <QAction>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
 // What the main window's tests share: its grid, its actions run as the menu runs them, and a
 // zone of numbered records.
@@ -66,4 +70,33 @@ inline bool startMainWindow()
     frmMain()->show();
     frmMain()->activateWindow();
     return QTest::qWaitForWindowActive(frmMain());
+}
+
+// Keeps the program's settings in `folder`, so that a test never reads or changes the user's.
+inline void KeepSettingsIn(const QTemporaryDir& folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       folder.filePath(QStringLiteral("config")));
+}
+
+// A fresh main window without remembered settings, with the logger import window open.
+inline bool startWithImportWindow()
+{
+    QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).clear();
+    if (!startMainWindow())
+        return false;
+    run("actLoggerImport");
+    return frmLoggerImport()->isVisible();
+}
+
+// Writes `content` to `name` in `folder` and returns its path; stops the test program when it
+// cannot.
+inline QString writeTestFile(const QTemporaryDir& folder, const QString& name,
+                             const QByteArray& content)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }

@@ -51,14 +51,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("config"));
+        KeepSettingsIn(m_dir);
     }
-    void init()
-    {
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).clear();
-        QVERIFY(startMainWindow());
-        run("actLoggerImport");
-    }
+    void init() { QVERIFY(startWithImportWindow()); }
     void cleanup() { DestroyForms(); }
 
     void anImportKeepsItsReadingsThroughUndoSaveAndOpen()

@@ -137,27 +137,17 @@ class TestImportWorkflow : public QObject
             text += first.addSecs(qint64(minute) * 60).toString("yyyy-MM-dd HH:mm").toLatin1() +
                     ',' + QByteArray::number(flow, 'f', 3) + ",50\n";
         }
-        const QString path = m_dir.filePath(QStringLiteral("burst.csv"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeTestFile(m_dir, QStringLiteral("burst.csv"), text);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("config"));
+        KeepSettingsIn(m_dir);
     }
 
-    void init()
-    {
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).clear();
-        QVERIFY(startMainWindow());
-        run("actLoggerImport");
-        QVERIFY(window()->isVisible());
-    }
+    void init() { QVERIFY(startWithImportWindow()); }
     void cleanup() { DestroyForms(); }
 
     void factsFromTheLastRecordGoIntoEveryNight()

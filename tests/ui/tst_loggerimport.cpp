@@ -135,27 +135,17 @@ class TestLoggerImport : public QObject
 
     QString write(const QString& name, const QByteArray& content)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeTestFile(m_dir, name, content);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("config"));
+        KeepSettingsIn(m_dir);
     }
 
-    void init()
-    {
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).clear();
-        QVERIFY(startMainWindow());
-        run("actLoggerImport");
-        QVERIFY(window()->isVisible());
-    }
+    void init() { QVERIFY(startWithImportWindow()); }
     void cleanup() { DestroyForms(); }
 
     void theModelsKeepTheirContracts()
