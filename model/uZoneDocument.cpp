@@ -248,6 +248,15 @@ std::optional<WorkbookImport> TZoneDocument::TakeImport(std::int64_t id)
     return taken;
 }
 
+void TZoneDocument::SetImportOptions(std::int64_t id,
+                                     std::vector<std::pair<QString, QString>> options)
+{
+    for (WorkbookImport& import : m_workbook.imports) {
+        if (import.id == id)
+            import.options = std::move(options);
+    }
+}
+
 void TZoneDocument::SetRanges(int index, std::optional<RecordRanges> ranges)
 {
     if (!ZoneAt(index))

@@ -142,6 +142,8 @@ public:
     void AddImport(WorkbookImport import);
     // Takes the import `id` out of the workbook; nothing when there is none.
     std::optional<WorkbookImport> TakeImport(std::int64_t id);
+    // The options the import `id` was read with, after it was read again.
+    void SetImportOptions(std::int64_t id, std::vector<std::pair<QString, QString>> options);
     // Keeps `ranges` for record `index`, or none with nothing.
     void SetRanges(int index, std::optional<RecordRanges> ranges);
     // Use items: the record at place.record becomes CurrentZone; an inserted or set item becomes

@@ -1,4 +1,5 @@
 #include "ui/fmLoggerImport.h"
+#include "ui/fmReadAgain.h"
 
 #include "model/uZoneDocument.h"
 #include "ui/uExport.h"
@@ -299,9 +300,16 @@ QWidget* TfrmLoggerImport::buildButtonPanel()
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     connect(ImportBtn, &QPushButton::clicked, this, Guard(this, &TfrmLoggerImport::ImportBtnClick));
     connect(CloseBtn, &QPushButton::clicked, this, &TfrmLoggerImport::CloseBtnClick);
+    auto* keptBtn = new QPushButton(QStringLiteral("&Kept imports..."), panel);
+    keptBtn->setObjectName(QStringLiteral("KeptImportsBtn"));
+    keptBtn->setToolTip(QStringLiteral("Read a past import again from the readings the zone "
+                                       "keeps, with another night window, averaging or time "
+                                       "zone"));
+    connect(keptBtn, &QPushButton::clicked, this, [this] { ShowReadAgain(m_history, this); });
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(keptBtn);
     row->addWidget(MessageLabel, 1);
     row->addWidget(ImportBtn);
     row->addWidget(CloseBtn);
