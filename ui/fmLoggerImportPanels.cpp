@@ -1,7 +1,7 @@
 #include "ui/fmLoggerImport.h"
-#include "ui/fmReadAgain.h"
 
 #include "model/uZoneDocument.h"
+#include "ui/fmReadAgain.h"
 #include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uLoggerColumnModel.h"
