@@ -52,12 +52,21 @@ QString importTitle(const WorkbookImport& import)
              files.join(QStringLiteral(", ")), recordsText(int(import.records.size())));
 }
 
+// "Read with the night 00:00-06:00, averaging 60 min, times as written".
 QString optionsText(const WorkbookImport& import)
 {
-    QStringList texts;
-    for (const auto& [name, value] : import.options)
-        texts << name + u' ' + value;
-    return QStringLiteral("Read with: ") + texts.join(QStringLiteral(", "));
+    const NightOptions read = ImportNightOptions(import);
+    const auto clock = [](int minutes) {
+        return QStringLiteral("%1:%2")
+            .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+            .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    };
+    return QStringLiteral("Last read with the night %1-%2, averaging %3 min, %4")
+        .arg(clock(read.nightStart), clock(read.nightEnd))
+        .arg(read.averageMinutes)
+        .arg(read.timeZone.isEmpty()
+                 ? QStringLiteral("times as written")
+                 : QStringLiteral("time zone ") + QString::fromLatin1(read.timeZone));
 }
 
 QString figure(const std::optional<double>& value)
@@ -99,13 +108,17 @@ TfrmReadAgain::TfrmReadAgain(TZoneHistory& history, QWidget* parent)
     NightTable = new QTableWidget(0, 5, this);
     NightTable->setObjectName(QStringLiteral("NightTable"));
     NightTable->setAccessibleName(QStringLiteral("Nights read again"));
-    NightTable->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("MNF was"),
-                                           QStringLiteral("MNF"), QStringLiteral("AZNP"),
-                                           QStringLiteral("Status")});
+    NightTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("MNF now (m³/hr)"), QStringLiteral("MNF (m³/hr)"),
+         QStringLiteral("AZNP (m)"), QStringLiteral("Status")});
     NightTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     NightTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     NightTable->verticalHeader()->hide();
+    NightTable->verticalHeader()->setDefaultSectionSize(NightTable->fontMetrics().height() + 6);
     NightTable->horizontalHeader()->setStretchLastSection(true);
+    NightTable->setWordWrap(false);
+    // Tab leaves the table for the next control; the arrows move within it.
+    NightTable->setTabKeyNavigation(false);
     auto* nightsLabel = new QLabel(QStringLiteral("&Nights"), this);
     nightsLabel->setBuddy(NightTable);
 
@@ -413,6 +426,9 @@ void TfrmReadAgain::zoneChanged(const ZoneChange&)
         m_refreshScheduled = false;
         const QString message = MessageLabel->text();
         fillImports();
+        if (const WorkbookImport* import =
+                m_history.Document().ImportWithId(ImportBox->currentData().toLongLong()))
+            ImportLabel->setText(optionsText(*import));
         if (m_current)
             showNights();
         MessageLabel->setText(message);
