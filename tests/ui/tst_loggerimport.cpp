@@ -530,7 +530,7 @@ private slots:
         for (const QAbstractButton* control : window()->findChildren<QAbstractButton*>())
             keys << QKeySequence::mnemonic(control->text()).toString();
         keys.removeAll(QString());
-        QCOMPARE(keys.size(), 22);
+        QCOMPARE(keys.size(), 23); // Kept imports... has its own
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     }
 
