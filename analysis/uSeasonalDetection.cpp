@@ -1,6 +1,7 @@
 #include "analysis/uSeasonalDetection.h"
 
 #include "analysis/uLocalFit.h"
+#include "analysis/uRampRefit.h"
 #include "analysis/uSeasonalPart.h"
 #include "analysis/uStepDetection.h"
 
@@ -180,6 +181,11 @@ SeasonalLevels FindSeasonalLevels(std::span<const double> excess, std::span<cons
 
     result.Changes = confirmedChanges(scaled, sums, days, std::move(result.Changes));
 
+    // The growth of a leak is put back where it began and ended, and the slow part is read afresh
+    // beside the changes found: the slow part of the passes bent to a growth they did not yet
+    // know of, and later readings begun from it keep part of it.
+    RefitRamps(scaled, days, result.Changes);
+    slow = slowPartBeside(scaled, sums, days, result.Changes, true, std::vector<double>(n, 0));
     // The levels are reported with the slow part read once more beside the changes found.
     slow = slowPartBeside(scaled, sums, days, result.Changes, false, std::move(slow), FinalRounds);
     const double finalMean = meanOf(slow);
