@@ -267,13 +267,13 @@ void DropWeakChanges(const SeriesSums& sums, std::vector<LevelChange>& changes,
     }
 }
 
-std::vector<double> FittedLevels(std::span<const double> values,
-                                 const std::vector<LevelChange>& changes)
+void FittedLevels(std::span<const double> values, const std::vector<LevelChange>& changes,
+                  std::vector<double>& fitted)
 {
     const int n = int(values.size());
-    std::vector<double> fitted(static_cast<std::size_t>(n));
+    fitted.resize(static_cast<std::size_t>(n));
     if (n == 0)
-        return fitted;
+        return;
     std::vector<double> level(changes.size() + 1);
     for (std::size_t k = 0; k <= changes.size(); ++k) {
         const int from = k == 0 ? 0 : changes[k - 1].LevelStart();
@@ -291,5 +291,4 @@ std::vector<double> FittedLevels(std::span<const double> values,
             fitted[std::size_t(t)] =
                 level[k] + (level[k + 1] - level[k]) * (t - change.Start + 1) / length;
     }
-    return fitted;
 }
