@@ -1,5 +1,7 @@
 #include "analysis/uLevelChanges.h"
 
+#include "analysis/uScratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,12 +18,16 @@ class RampFitter
 public:
     explicit RampFitter(const SeriesSums& sums, std::span<const double> values) : m_sums(sums)
     {
-        m_moment.reserve(values.size() + 1);
+        m_moment = BorrowVector(values.size() + 1);
         L moment = 0;
         m_moment.push_back(moment);
         for (std::size_t i = 0; i < values.size(); ++i)
             m_moment.push_back(moment += L(i) * (values[i] - sums.shift()));
     }
+
+    ~RampFitter() { ReturnVector(m_moment); }
+    RampFitter(const RampFitter&) = delete;
+    RampFitter& operator=(const RampFitter&) = delete;
 
     // The residual sum of squares of levels that change at `positions` within [from, to).
     L levelsResidual(int from, int to, std::span<const int> positions) const
