@@ -1,5 +1,7 @@
 #include "analysis/uLevelChanges.h"
 
+#include "analysis/uScratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,12 +18,16 @@ class RampFitter
 public:
     explicit RampFitter(const SeriesSums& sums, std::span<const double> values) : m_sums(sums)
     {
-        m_moment.reserve(values.size() + 1);
+        m_moment = BorrowVector(values.size() + 1);
         L moment = 0;
         m_moment.push_back(moment);
         for (std::size_t i = 0; i < values.size(); ++i)
             m_moment.push_back(moment += L(i) * (values[i] - sums.shift()));
     }
+
+    ~RampFitter() { ReturnVector(m_moment); }
+    RampFitter(const RampFitter&) = delete;
+    RampFitter& operator=(const RampFitter&) = delete;
 
     // The residual sum of squares of levels that change at `positions` within [from, to).
     L levelsResidual(int from, int to, std::span<const int> positions) const
@@ -267,13 +273,13 @@ void DropWeakChanges(const SeriesSums& sums, std::vector<LevelChange>& changes,
     }
 }
 
-std::vector<double> FittedLevels(std::span<const double> values,
-                                 const std::vector<LevelChange>& changes)
+void FittedLevels(std::span<const double> values, const std::vector<LevelChange>& changes,
+                  std::vector<double>& fitted)
 {
     const int n = int(values.size());
-    std::vector<double> fitted(static_cast<std::size_t>(n));
+    fitted.resize(static_cast<std::size_t>(n));
     if (n == 0)
-        return fitted;
+        return;
     std::vector<double> level(changes.size() + 1);
     for (std::size_t k = 0; k <= changes.size(); ++k) {
         const int from = k == 0 ? 0 : changes[k - 1].LevelStart();
@@ -291,5 +297,4 @@ std::vector<double> FittedLevels(std::span<const double> values,
             fitted[std::size_t(t)] =
                 level[k] + (level[k + 1] - level[k]) * (t - change.Start + 1) / length;
     }
-    return fitted;
 }

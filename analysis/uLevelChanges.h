@@ -87,5 +87,6 @@ void DropWeakChanges(const SeriesSums& sums, std::vector<LevelChange>& changes,
 
 // The fitted level of each record: the mean of its level, and a straight line across each
 // growth.
-std::vector<double> FittedLevels(std::span<const double> values,
-                                 const std::vector<LevelChange>& changes);
+// `fitted` is resized to the values; its storage is reused from one reading to the next.
+void FittedLevels(std::span<const double> values, const std::vector<LevelChange>& changes,
+                  std::vector<double>& fitted);

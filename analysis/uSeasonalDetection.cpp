@@ -1,6 +1,7 @@
 #include "analysis/uSeasonalDetection.h"
 
 #include "analysis/uLocalFit.h"
+#include "analysis/uRampRefit.h"
 #include "analysis/uSeasonalPart.h"
 #include "analysis/uStepDetection.h"
 
@@ -13,13 +14,13 @@ using L = long double;
 
 // The levels of the changes whose locally fitted size is clear (at least FirstPassChange noise
 // levels and LocalChangeScore standard errors), each at that size, from 0 at the first record.
-std::vector<double> clearLevels(std::span<const double> values, const SeriesSums& sums,
-                                std::span<const qint64> days,
-                                const std::vector<LevelChange>& changes)
+void clearLevels(std::span<const double> values, const SeriesSums& sums,
+                 std::span<const qint64> days, const std::vector<LevelChange>& changes,
+                 std::vector<double>& levels)
 {
     const std::size_t n = values.size();
-    std::vector<double> levels(n, 0);
-    std::vector<double> from(n + 1, 0); // each change's full size, from its growth on
+    levels.assign(n, 0);
+    std::vector<double> sizes(changes.size(), 0); // each change's full size, from its growth on
     for (std::size_t j = 0; j < changes.size(); ++j) {
         const LocalSize fitted = LocalChangeSize(values, sums, days, changes, j);
         if (std::fabs(fitted.Size) < FirstPassChange ||
@@ -27,14 +28,15 @@ std::vector<double> clearLevels(std::span<const double> values, const SeriesSums
             continue;
         for (int t = changes[j].Start; t <= changes[j].End; ++t)
             levels[std::size_t(t)] += fitted.Size * (ShareAt(changes[j], t) - 1);
-        from[std::size_t(changes[j].Start)] += fitted.Size;
+        sizes[j] = fitted.Size;
     }
     double level = 0;
+    std::size_t next = 0;
     for (std::size_t t = 0; t < n; ++t) {
-        level += from[t];
+        for (; next < changes.size() && std::size_t(changes[next].Start) <= t; ++next)
+            level += sizes[next];
         levels[t] += level;
     }
-    return levels;
 }
 
 // The changes of `first`, and those of `second` that come no nearer than ShortestLevel records
@@ -110,23 +112,29 @@ std::vector<double> slowPartBeside(std::span<const double> scaled, const SeriesS
                                    std::vector<double> slow, int rounds = BackfitRounds)
 {
     const std::size_t n = scaled.size();
+    // Each reading writes over the last one's storage: fresh pages for a long record cost more
+    // than the arithmetic.
     std::vector<double> residual(n);
     std::vector<double> levels;
+    std::vector<double> fitted;
     if (first)
         rounds = 1;
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t i = 0; i < n; ++i)
-            residual[i] = scaled[i] - slow[i];
-        std::vector<double> fitted =
-            first ? clearLevels(scaled, sums, days, changes) : FittedLevels(residual, changes);
+        if (first) {
+            clearLevels(scaled, sums, days, changes, fitted);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                residual[i] = scaled[i] - slow[i];
+            FittedLevels(residual, changes, fitted);
+        }
         if (round > 0) {
             for (std::size_t i = 0; i < n; ++i)
                 fitted[i] = levels[i] + Overrelaxation * (fitted[i] - levels[i]);
         }
-        levels = std::move(fitted);
+        std::swap(levels, fitted);
         for (std::size_t i = 0; i < n; ++i)
             residual[i] = scaled[i] - levels[i];
-        slow = SlowPart(residual, days, SlowPartDays);
+        SlowPart(residual, days, SlowPartDays, slow);
     }
     return slow;
 }
@@ -180,6 +188,11 @@ SeasonalLevels FindSeasonalLevels(std::span<const double> excess, std::span<cons
 
     result.Changes = confirmedChanges(scaled, sums, days, std::move(result.Changes));
 
+    // The growth of a leak is put back where it began and ended, and the slow part is read afresh
+    // beside the changes found: the slow part of the passes bent to a growth they did not yet
+    // know of, and later readings begun from it keep part of it.
+    RefitRamps(scaled, days, result.Changes);
+    slow = slowPartBeside(scaled, sums, days, result.Changes, true, std::move(slow));
     // The levels are reported with the slow part read once more beside the changes found.
     slow = slowPartBeside(scaled, sums, days, result.Changes, false, std::move(slow), FinalRounds);
     const double finalMean = meanOf(slow);

@@ -325,13 +325,13 @@ private:
 
 } // namespace
 
-std::vector<double> SlowPart(std::span<const double> values, std::span<const qint64> days,
-                             int halfWidth)
+void SlowPart(std::span<const double> values, std::span<const qint64> days, int halfWidth,
+              std::vector<double>& slow)
 {
     const std::size_t n = values.size();
-    std::vector<double> slow(n);
+    slow.resize(n);
     if (n == 0)
-        return slow;
+        return;
     // Read on a grid of days SlowPartGrid apart and joined by straight lines: the slow part
     // hardly bends within a week.
     const qint64 first = days.front();
@@ -352,7 +352,6 @@ std::vector<double> SlowPart(std::span<const double> values, std::span<const qin
         const double share = double(offset % SlowPartGrid) / SlowPartGrid;
         slow[i] = k + 1 < grid.size() ? grid[k] + share * (grid[k + 1] - grid[k]) : grid[k];
     }
-    return slow;
 }
 
 std::vector<double> RunningMedian(std::span<const double> values, std::span<const qint64> days,

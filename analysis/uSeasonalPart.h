@@ -56,8 +56,9 @@ inline constexpr int SlowPartGrid = 7;
 
 // The slow part of each point: a quadratic fitted by least squares to the points within
 // `halfWidth` days, read at the point's day.
-std::vector<double> SlowPart(std::span<const double> values, std::span<const qint64> days,
-                             int halfWidth);
+// `slow` is resized to the points; its storage is reused from one reading to the next.
+void SlowPart(std::span<const double> values, std::span<const qint64> days, int halfWidth,
+              std::vector<double>& slow);
 
 // The median of the points within `halfWidth` days of each point, read every MedianGrid days
 // and joined by straight lines. A burst shorter than `halfWidth` days hardly moves it.

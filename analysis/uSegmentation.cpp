@@ -1,5 +1,7 @@
 #include "analysis/uSegmentation.h"
 
+#include "analysis/uScratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -241,8 +243,8 @@ SeriesSums::SeriesSums(std::span<const double> values)
         total += value;
     m_shift = values.empty() ? 0 : double(total / L(values.size()));
     // Filled as they are summed: a vector of zeros first would write each page twice.
-    m_sums.reserve(values.size() + 1);
-    m_squares.reserve(values.size() + 1);
+    m_sums = BorrowVector(values.size() + 1);
+    m_squares = BorrowVector(values.size() + 1);
     double sum = 0;
     double squares = 0;
     m_sums.push_back(sum);
@@ -252,6 +254,12 @@ SeriesSums::SeriesSums(std::span<const double> values)
         m_sums.push_back(sum += shifted);
         m_squares.push_back(squares += shifted * shifted);
     }
+}
+
+SeriesSums::~SeriesSums()
+{
+    ReturnVector(m_sums);
+    ReturnVector(m_squares);
 }
 
 double SeriesSums::mean(int from, int to) const

@@ -18,6 +18,12 @@ class SeriesSums
 {
 public:
     explicit SeriesSums(std::span<const double> values);
+    // The sums' storage is kept for the thread's next series (analysis/uScratch.h).
+    ~SeriesSums();
+    SeriesSums(const SeriesSums&) = default;
+    SeriesSums(SeriesSums&&) = default;
+    SeriesSums& operator=(const SeriesSums&) = default;
+    SeriesSums& operator=(SeriesSums&&) = default;
 
     int size() const { return int(m_sums.size()) - 1; }
     double mean(int from, int to) const;

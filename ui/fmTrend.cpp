@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -32,7 +33,8 @@ namespace {
 
 constexpr int ClientWidth = 1060;
 constexpr int ClientHeight = 560;
-constexpr int LogWidth = 430;
+constexpr int LogWidth = 430;    // at first; widened to fit its columns (fitLog)
+constexpr int LogPaneMargin = 4; // between the splitter's handle and the log
 constexpr double MSecsPerDay = 24.0 * 60 * 60 * 1000;
 // A burst picked in the log is shown in a period at least this much longer than it.
 constexpr double PickedPeriodShare = 1.4;
@@ -75,11 +77,12 @@ TfrmTrend::TfrmTrend(const TZoneDocument& document, QWidget* parent)
     TrendChart->setToolTip(QStringLiteral("Wheel: zoom. Drag: pan. Shift+drag or right-drag: "
                                           "zoom to a period. Keys: + - arrows Home"));
 
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(TrendChart);
-    splitter->addWidget(buildLogPane());
-    splitter->setStretchFactor(0, 1);
-    splitter->setSizes({ClientWidth - LogWidth, LogWidth});
+    LogSplitter = new QSplitter(this);
+    LogSplitter->setObjectName(QStringLiteral("LogSplitter"));
+    LogSplitter->addWidget(TrendChart);
+    LogSplitter->addWidget(buildLogPane());
+    LogSplitter->setStretchFactor(0, 1);
+    LogSplitter->setSizes({ClientWidth - LogWidth, LogWidth});
 
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
@@ -89,7 +92,7 @@ TfrmTrend::TfrmTrend(const TZoneDocument& document, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(SummaryLabel);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(LogSplitter, 1);
     layout->addWidget(buildButtonPanel());
     resize(ClientWidth, ClientHeight);
     connect(&document, &TZoneDocument::Changed, this, &TfrmTrend::ZoneChanged);
@@ -135,8 +138,11 @@ QWidget* TfrmTrend::buildLogPane()
     BurstLog->setTabKeyNavigation(false);
     BurstLog->verticalHeader()->hide();
     BurstLog->verticalHeader()->setDefaultSectionSize(BurstLog->fontMetrics().height() + 6);
+    // The last column takes the width left: stretching the last section instead leaves the
+    // columns a pixel wider than the view, and a scroll bar for it.
     BurstLog->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    BurstLog->horizontalHeader()->setStretchLastSection(true);
+    BurstLog->horizontalHeader()->setSectionResizeMode(TBurstLogModel::KindColumn,
+                                                       QHeaderView::Stretch);
     connect(BurstLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -153,7 +159,7 @@ QWidget* TfrmTrend::buildLogPane()
     top->addWidget(minLabel);
     top->addWidget(MinBurstsEdit);
     auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(4, 0, 0, 0);
+    layout->setContentsMargins(LogPaneMargin, 0, 0, 0);
     layout->addLayout(top);
     layout->addWidget(BurstLog, 1);
     return pane;
@@ -254,6 +260,26 @@ void TfrmTrend::fill(bool keepPeriod)
     TrendChart->SetData(std::move(data), keepPeriod);
     TrendChart->SetHighlight(0, 0);
     logModel->SetRows(std::move(rows));
+    fitLog();
+}
+
+// Widens the log to show its columns whole, without scrolling sideways, as far as the chart keeps
+// half of the width; a log wide enough already (the user's choice) is left alone.
+void TfrmTrend::fitLog()
+{
+    const QHeaderView* header = BurstLog->horizontalHeader();
+    // Public in the item view, where the table view hides it.
+    const QAbstractItemView* view = BurstLog;
+    int needed = 2 * BurstLog->frameWidth() + LogPaneMargin +
+                 BurstLog->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < header->count(); ++column)
+        needed += std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+    const QList<int> sizes = LogSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0 || sizes.value(1) >= needed)
+        return;
+    const int log = std::min(needed, total / 2);
+    LogSplitter->setSizes({total - log, log});
 }
 
 void TfrmTrend::MinBurstsChange()

@@ -9,6 +9,7 @@ class QLabel;
 class QPainter;
 class QPrinter;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class TBurstLogModel;
 class TTrendChart;
@@ -60,6 +61,7 @@ private:
     QWidget* buildButtonPanel();
     QWidget* buildLogPane();
     void fill(bool keepPeriod);
+    void fitLog();
     void showSummary(const TrendSeries& series, int stepCount);
     int rowsShownOnPage(QPainter& painter, const QRectF& area, const QList<int>& rows,
                         int first) const;
@@ -67,6 +69,7 @@ private:
     TTrendChart* TrendChart = nullptr;
     QDoubleSpinBox* MinBurstsEdit = nullptr;
     QTableView* BurstLog = nullptr;
+    QSplitter* LogSplitter = nullptr;
     TBurstLogModel* logModel = nullptr;
     QLabel* SummaryLabel = nullptr;
     QPushButton* WholePeriodBtn = nullptr;

@@ -15,9 +15,12 @@ namespace {
 
 constexpr int SeriesPerCase = 100;
 constexpr double Noise = 0.6; // m³/hr
-// The share of growing leaks reported as one rising event starting within 3 nights: a leak that
-// grows as slowly as the season (5 σ over 6 weeks) is hard to tell from it.
-constexpr double GrowingLeaksFound = 0.6;
+// The share of growing leaks reported as one rising event starting within 3 nights (82 % of these
+// series, 78 to 79 % of two other sets of 100 seeds). The misses: a leak that grows as slowly as
+// the season (5 σ over 6 weeks), whose start least squares places only within 4 to 8 nights, and
+// a leak that grows in the last weeks of the record and runs to its end, which a slow part bent
+// at the end explains nearly as well.
+constexpr double GrowingLeaksFound = 0.8;
 
 enum class Case { Isolated, Close, Growing, Flat };
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QValueAxis>
 
@@ -67,6 +68,11 @@ QPoint plotPoint(double share)
 double xOfDay(int day)
 {
     return double(QDateTime(SteppedZoneStart, QTime(0, 0)).toMSecsSinceEpoch()) + day * MSecsPerDay;
+}
+
+int logModelRows()
+{
+    return burstLog()->model()->rowCount();
 }
 
 void showTrend(int days, const std::vector<PlantedStep>& planted = Planted)
@@ -260,6 +266,25 @@ private slots:
         // Zoomed in, every label has room.
         chart()->ShowPeriod(xOfDay(450), xOfDay(600));
         QCOMPARE(chart()->Plot().HiddenLabels(), 0);
+    }
+
+    // At a window 1200 px wide every column of the log shows whole, without scrolling, and the
+    // chart keeps most of the width.
+    void theLogFitsAWindow1200PixelsWide()
+    {
+        std::vector<PlantedStep> planted;
+        for (int day = 100; day < 1400; day += 60)
+            planted.push_back({day, (day / 60) % 2 == 0 ? 13.0 : -13.0});
+        planted.push_back({1450, 12.5}); // still running at the end
+        showTrend(1500, planted);
+        frmTrend()->resize(1200, 560);
+        QVERIFY(logModelRows() >= 10);
+        QTRY_COMPARE(burstLog()->horizontalScrollBar()->maximum(), 0);
+        QHeaderView* header = burstLog()->horizontalHeader();
+        for (int column = 0; column < header->count(); ++column)
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(QString::number(column)));
+        QVERIFY(chart()->width() >= frmTrend()->width() / 2);
     }
 
     void theLogAndTheControlHaveAccessibleNames()
