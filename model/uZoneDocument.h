@@ -46,9 +46,13 @@ struct ZoneChange
     int first = 0;
     int removed = 0;
     int added = 0;
+    // The zone settings (night-day factor, unit cost, private pipe), which no record's results
+    // depend on: only the leakage volumes change.
+    bool settings = false;
 
     static ZoneChange OfWholeZone(int removed, int added);
     static ZoneChange OfConstants();
+    static ZoneChange OfSettings();
     static ZoneChange OfRecord(int index);
     static ZoneChange OfRecords(int first, int removed, int added);
 
@@ -142,6 +146,9 @@ public:
     void AddImport(WorkbookImport import);
     // Takes the import `id` out of the workbook; nothing when there is none.
     std::optional<WorkbookImport> TakeImport(std::int64_t id);
+    // The zone settings that the workbook keeps; the settings of a later Korvane (`others`)
+    // stay as they are.
+    void SetSettings(const ZoneSettings& settings);
     // Keeps `ranges` for record `index`, or none with nothing.
     void SetRanges(int index, std::optional<RecordRanges> ranges);
     // Use items: the record at place.record becomes CurrentZone; an inserted or set item becomes
