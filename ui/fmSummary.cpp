@@ -80,6 +80,11 @@ TfrmSummary::TfrmSummary(const TZoneDocument& document, QWidget* parent)
     layout->addStretch();
     layout->addLayout(buttons);
     resize(sizeHint().expandedTo(QSize(420, 0)));
+    // Another zone brings another record.
+    connect(&document, &TZoneDocument::Changed, this, [this](const ZoneChange& change) {
+        if (change.wholeZone && isVisible())
+            WholeRecordBtnClick();
+    });
 }
 
 void TfrmSummary::FormShow()

@@ -10,8 +10,8 @@ class QPushButton;
 class TZoneDocument;
 
 // Tools > Summary report: the period the summary covers (the whole record when the window
-// opens), then Print or Save as PDF. The summary is built from the zone as it stands when a
-// button is pressed.
+// opens, and when another zone comes in), then Print or Save as PDF. The summary is built from the
+// zone as it stands when a button is pressed.
 class TfrmSummary : public TWindowBase
 {
     Q_OBJECT

@@ -81,6 +81,14 @@ private slots:
         dateBox("FromEdit")->setDate(QDate(2023, 3, 1));
         click("WholeRecordBtn");
         QCOMPARE(window()->From(), QDate(2023, 1, 2));
+
+        // Another zone, another record.
+        SeriesShape shape;
+        shape.Nights = 30;
+        shape.FirstNight = QDate(2024, 2, 1);
+        ReplaceZone(ZoneOfSeries(GenerateSeries(shape, {}, 3)));
+        QCOMPARE(window()->From(), QDate(2024, 2, 1));
+        QCOMPARE(window()->To(), QDate(2024, 3, 1));
     }
 
     // The chosen period is the summary's, saved as PDF and through the print dialog.
