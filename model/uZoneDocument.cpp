@@ -51,12 +51,17 @@ RecordInputs InputsOf(const ZoneRec& record)
 
 ZoneChange ZoneChange::OfWholeZone(int removed, int added)
 {
-    return {true, true, 0, removed, added};
+    return {true, true, 0, removed, added, true};
 }
 
 ZoneChange ZoneChange::OfConstants()
 {
     return {false, true, 0, 0, 0};
+}
+
+ZoneChange ZoneChange::OfSettings()
+{
+    return {false, false, 0, 0, 0, true};
 }
 
 ZoneChange ZoneChange::OfRecord(int index)
@@ -255,6 +260,14 @@ void TZoneDocument::SetImportOptions(std::int64_t id,
         if (import.id == id)
             import.options = std::move(options);
     }
+}
+
+void TZoneDocument::SetSettings(const ZoneSettings& settings)
+{
+    std::map<QString, QString> others = std::move(m_workbook.settings.others);
+    m_workbook.settings = settings;
+    m_workbook.settings.others = std::move(others);
+    announce(ZoneChange::OfSettings());
 }
 
 void TZoneDocument::SetRanges(int index, std::optional<RecordRanges> ranges)

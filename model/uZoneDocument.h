@@ -46,9 +46,13 @@ struct ZoneChange
     int first = 0;
     int removed = 0;
     int added = 0;
+    // The zone settings (night-day factor, unit cost, private pipe), which no record's results
+    // depend on: only the leakage volumes change.
+    bool settings = false;
 
     static ZoneChange OfWholeZone(int removed, int added);
     static ZoneChange OfConstants();
+    static ZoneChange OfSettings();
     static ZoneChange OfRecord(int index);
     static ZoneChange OfRecords(int first, int removed, int added);
 
@@ -144,6 +148,9 @@ public:
     std::optional<WorkbookImport> TakeImport(std::int64_t id);
     // The options the import `id` was read with, after it was read again.
     void SetImportOptions(std::int64_t id, std::vector<std::pair<QString, QString>> options);
+    // The zone settings that the workbook keeps; the settings of a later Korvane (`others`)
+    // stay as they are.
+    void SetSettings(const ZoneSettings& settings);
     // Keeps `ranges` for record `index`, or none with nothing.
     void SetRanges(int index, std::optional<RecordRanges> ranges);
     // Use items: the record at place.record becomes CurrentZone; an inserted or set item becomes

@@ -13,6 +13,8 @@
 #include "ui/uLeakageTableModel.h"
 #include "ui/uPrint.h"
 #include "ui/uTableExports.h"
+#include "ui/uZoneHistory.h"
+#include "ui/uZoneSettingsPanel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -50,10 +52,11 @@ QString dateText(const QDate& date)
 
 } // namespace
 
-TfrmLeakage::TfrmLeakage(const TZoneDocument& document, QWidget* parent)
+TfrmLeakage::TfrmLeakage(TZoneHistory& history, QWidget* parent)
     : TWindowBase(parent, Qt::Window, FirstPlace::OnMainWindow),
-      m_series(std::make_unique<LeakageSeries>()), m_document(document)
+      m_series(std::make_unique<LeakageSeries>()), m_document(history.Document())
 {
+    const TZoneDocument& document = m_document;
     setObjectName(QStringLiteral("frmLeakage"));
     setWindowTitle(QStringLiteral("Leakage Volume"));
 
@@ -72,6 +75,7 @@ TfrmLeakage::TfrmLeakage(const TZoneDocument& document, QWidget* parent)
     WarningLabel = new QLabel(this);
     WarningLabel->setObjectName(QStringLiteral("WarningLabel"));
     WarningLabel->setWordWrap(true);
+    WarningLabel->setContentsMargins(6, 0, 6, 0);
 
     m_table = new TLeakageTableModel(this);
     TotalsTable = new QTableView(this);
@@ -92,6 +96,8 @@ TfrmLeakage::TfrmLeakage(const TZoneDocument& document, QWidget* parent)
     VolumeChart->setRenderHint(QPainter::Antialiasing);
     VolumeChart->setMinimumHeight(200);
 
+    SettingsPanel = new TZoneSettingsPanel(history, this);
+
     auto* top = new QHBoxLayout();
     top->setContentsMargins(6, 4, 6, 0);
     top->addWidget(periodLabel);
@@ -109,6 +115,10 @@ TfrmLeakage::TfrmLeakage(const TZoneDocument& document, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addLayout(top);
+    auto* settingsRow = new QHBoxLayout();
+    settingsRow->setContentsMargins(6, 0, 6, 0);
+    settingsRow->addWidget(SettingsPanel);
+    layout->addLayout(settingsRow);
     layout->addWidget(WarningLabel);
     layout->addWidget(splitter, 1);
     layout->addWidget(buildButtonPanel());
@@ -158,6 +168,7 @@ QWidget* TfrmLeakage::buildButtonPanel()
 
 void TfrmLeakage::FormShow()
 {
+    SettingsPanel->ShowSettings();
     fill();
     TotalsTable->setFocus();
 }

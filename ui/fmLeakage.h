@@ -13,19 +13,21 @@ class QPushButton;
 class QTableView;
 class TLeakageTableModel;
 class TZoneDocument;
+class TZoneHistory;
+class TZoneSettingsPanel;
 struct LeakageSeries;
 struct ZoneChange;
 
 // The zone's leakage as a volume: a table of months or years (days measured, estimated and
 // filled, volume, rates, value, ILI) over a chart of the daily volume, from the records' stored
-// results and the day pressures the zone keeps. Filled when it is shown, and again whenever the
-// zone changes while it is open.
+// results and the day pressures the zone keeps, under the zone settings they rest on, which
+// are set here. Filled when it is shown, and again whenever the zone changes while it is open.
 class TfrmLeakage : public TWindowBase
 {
     Q_OBJECT
 
 public:
-    explicit TfrmLeakage(const TZoneDocument& document, QWidget* parent = nullptr);
+    explicit TfrmLeakage(TZoneHistory& history, QWidget* parent = nullptr);
     ~TfrmLeakage() override;
 
     void FormShow();
@@ -60,6 +62,7 @@ private:
     QLabel* WarningLabel = nullptr;
     QTableView* TotalsTable = nullptr;
     QChartView* VolumeChart = nullptr;
+    TZoneSettingsPanel* SettingsPanel = nullptr;
     QPushButton* PrintBtn = nullptr;
     QPushButton* PdfBtn = nullptr;
     QPushButton* CloseBtn = nullptr;

@@ -83,7 +83,7 @@ void TfrmMain::CreateForms()
     m_report = new TfrmReport(document, this);
     m_stats = new TfrmStats(document, this);
     m_trend = new TfrmTrend(document, this);
-    m_leakage = new TfrmLeakage(document, this);
+    m_leakage = new TfrmLeakage(*m_history, this);
     m_loggerImport = new TfrmLoggerImport(*m_history, this);
 
     // A workbook keeps the ranges of each record; a zone data file has no room for them, and

@@ -1,11 +1,11 @@
 #include "ui/fmMain.h"
 
 #include "model/uZoneDocument.h"
+#include "ui/fmSummary.h"
 #include "ui/uExport.h"
 #include "ui/uGuard.h"
 #include "ui/uMainGrid.h"
 #include "ui/uPrint.h"
-#include "ui/uSummaryReport.h"
 #include "ui/uTableExports.h"
 
 #include <QAction>
@@ -36,13 +36,13 @@ void TfrmMain::CreateExportActions(QMenu* file, QMenu* edit)
     connect(actSummary, &QAction::triggered, this, Guard(this, &TfrmMain::SummaryCommand));
 }
 
-// The whole record; korvane --summary takes a period.
+// The window that chooses the summary's period, made on first use.
 void TfrmMain::SummaryCommand()
 {
-    const TSummaryReport summary(m_document->TheZone(), {}, {});
-    PrintThroughDialog(
-        this, QStringLiteral("Summary of zone %1").arg(m_document->Constants().ZoneName),
-        QPageLayout::Portrait, [&summary](QPrinter& printer) { summary.Print(printer); });
+    auto* form = findChild<TfrmSummary*>(QStringLiteral("frmSummary"));
+    if (!form)
+        form = new TfrmSummary(*m_document, this);
+    ShowForm(form);
 }
 
 void TfrmMain::ExportCommand()

@@ -8,6 +8,7 @@
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
 #include "ui/uPrint.h"
+#include "ui/uSummaryLeakage.h"
 #include "ui/uTrendChart.h"
 #include "workbook/uZoneFiles.h"
 
@@ -115,7 +116,8 @@ QString BurstLogHtml(const std::vector<BurstEntry>& log, const TrendSeries& seri
 
 } // namespace
 
-TSummaryReport::TSummaryReport(const Zone& zone, QDate from, QDate to)
+TSummaryReport::TSummaryReport(const Zone& zone, const std::vector<DayPressureProfile>& pressures,
+                               const ZoneSettings& settings, QDate from, QDate to)
     : m_document(std::make_unique<QTextDocument>())
 {
     const TrendSeries series = InPeriod(BuildTrendSeries(zone), from, to);
@@ -169,6 +171,7 @@ TSummaryReport::TSummaryReport(const Zone& zone, QDate from, QDate to)
                            "height=%2></p>")
                 .arg(ChartWidth)
                 .arg(ChartHeight);
+    html += LeakageYearsHtml(zone, pressures, settings, from, to);
     html += QStringLiteral("<h3>Burst log</h3>") + BurstLogHtml(log, series);
     m_document->setHtml(html);
 }
@@ -186,7 +189,8 @@ void WriteSummaryPdf(const QString& zoneFile, const QString& pdfFile, QDate from
     Zone& zone = loaded.zone;
     for (const auto& record : zone.Records)
         CalcResults(*record, zone.Constants);
-    const TSummaryReport summary(zone, from, to);
+    const TSummaryReport summary(zone, ZonePressureDays(loaded.data), loaded.data.settings, from,
+                                 to);
     {
         QFile probe(pdfFile);
         if (!probe.open(QIODevice::WriteOnly))

@@ -19,3 +19,17 @@ private:
     std::optional<RecordRanges> m_before;
     RecordRanges m_after;
 };
+
+// The zone settings as the leakage volume window sets them. The step's text names the setting
+// when only one changed.
+class EditSettingsStep : public TZoneStep
+{
+public:
+    EditSettingsStep(TZoneDocument& document, ZoneSettings changed);
+    void undo() override;
+    void redo() override;
+
+private:
+    ZoneSettings m_before;
+    ZoneSettings m_after;
+};

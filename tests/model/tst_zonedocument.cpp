@@ -255,6 +255,27 @@ private slots:
         QCOMPARE(document->ImportOfRecord(3), std::optional<std::int64_t>(7));
     }
 
+    // The settings touch no record; what a later Korvane wrote among them stays.
+    void settingsAreAnnouncedAndKeepWhatALaterKorvaneWrote()
+    {
+        WorkbookData data;
+        data.settings.others[QStringLiteral("later_setting")] = QStringLiteral("7");
+        document->ReplaceZone(numberedZone(4), QStringLiteral("four.kvz"), data);
+        changes->clear();
+        ZoneSettings settings;
+        settings.nightDayFactor = 20.5;
+        settings.unitCost = 1.25;
+        settings.currency = QStringLiteral("EUR");
+        settings.privatePipeKm = 3;
+        document->SetSettings(settings);
+        QCOMPARE(changes->size(), 1);
+        QVERIFY(lastChange().settings);
+        QVERIFY(!lastChange().constants && !lastChange().Touches(0));
+        QVERIFY(!lastChange().ChangesRecordCount());
+        settings.others = data.settings.others;
+        QCOMPARE(document->Settings(), settings);
+    }
+
     void savedFlagIsAnnounced()
     {
         QSignalSpy saved(document, &TZoneDocument::SavedChanged);

@@ -1,6 +1,9 @@
 #include "tests/support/guitest.h"
 
+#include "analysis/uLeakageTotals.h"
+#include "model/uCalc.h"
 #include "tests/support/zoneseries.h"
+#include "ui/uLeakageTableModel.h"
 #include "ui/uStartup.h"
 #include "ui/uSummaryReport.h"
 #include "workbook/uWorkbookData.h"
@@ -55,6 +58,7 @@ class TestSummary : public QObject
 private:
     QTemporaryDir folder;
     QString zoneFile;
+    Zone m_zone;
 
 private slots:
     void initTestCase()
@@ -73,6 +77,9 @@ private slots:
         zoneFile = folder.filePath(QStringLiteral("millbrook.zmd"));
         WorkbookData data;
         SaveZoneFile(zone, data, zoneFile, ZoneFileKind::ZoneData);
+        m_zone = std::move(zone);
+        for (const auto& record : m_zone.Records)
+            CalcResults(*record, m_zone.Constants);
     }
 
     void theSummaryFitsTwoPagesAndSaysWhatAManagerNeeds()
@@ -87,6 +94,55 @@ private slots:
               "Measured minimum night flow", "Equivalent service pipe bursts", "P10", "P90",
               "seed 20240607", "Bursts running", "Night flow trend", "Burst log", "running"})
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    }
+
+    // A workbook with a unit cost and a private pipe length: the year's leakage, its lost value
+    // and its ILI as the core gives them, and each warning on the ILI's range once.
+    void theLeakagePerYearComesWithItsValueAndIli()
+    {
+        ZoneSettings settings;
+        settings.unitCost = 1.4;
+        settings.currency = QStringLiteral("EUR");
+        settings.privatePipeKm = 5;
+        settings.nightDayFactor = 20;
+        WorkbookData data;
+        data.settings = settings;
+        const QString kvz = folder.filePath(QStringLiteral("millbrook.kvz"));
+        SaveZoneFile(m_zone, data, kvz, ZoneFileKind::Workbook);
+        const QString pdf = folder.filePath(QStringLiteral("leakage.pdf"));
+        WriteSummaryPdf(kvz, pdf, {}, {});
+        const int pages = pageCount(pdf);
+        QVERIFY2(pages >= 1 && pages <= 2, qPrintable(QString::number(pages)));
+        const QString text = pdfText(pdf);
+        for (const char* expected : {"Leakage per year", "Days measured", "Volume (m³)",
+                                     "Lost value (EUR)", "ILI", "night-day factor of 20 hours"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+
+        const std::vector<LeakageTotal> years =
+            LeakageTotals(BuildLeakageSeries(m_zone, {}, settings), LeakagePeriod::Year, settings);
+        QVERIFY(!years.empty());
+        const LeakageTotal& year = years.front();
+        QVERIFY(year.Value && std::isfinite(year.Ili));
+        const QRegularExpression row(
+            QStringLiteral("2023\\s+%1\\s+%2\\s+%3\\s+%4\\s+%5\\s+%6\\s+%7")
+                .arg(year.DaysMeasured)
+                .arg(year.DaysEstimated)
+                .arg(year.DaysFilled)
+                .arg(QRegularExpression::escape(
+                         TLeakageTableModel::CellText(year, TLeakageTableModel::VolumeColumn)),
+                     QRegularExpression::escape(
+                         TLeakageTableModel::CellText(year, TLeakageTableModel::PerDayColumn)),
+                     QRegularExpression::escape(
+                         TLeakageTableModel::CellText(year, TLeakageTableModel::ValueColumn)),
+                     QRegularExpression::escape(
+                         TLeakageTableModel::CellText(year, TLeakageTableModel::IliColumn))));
+        QVERIFY2(row.match(text).hasMatch(), qPrintable(text));
+        const QStringList warnings = CheckIliRange(years).Warnings();
+        QVERIFY(!warnings.isEmpty());
+        // pdftotext breaks the lines where the page did: compare the words alone.
+        const QString words = text.simplified();
+        for (const QString& warning : warnings)
+            QVERIFY2(words.count(warning.simplified()) == 1, qPrintable(warning));
     }
 
     // The fixed seed gives the same figures each time.
