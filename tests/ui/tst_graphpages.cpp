@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 
 // The night flow chart a month or a year a page, besides ten records a page.

@@ -2,6 +2,7 @@
 #include "tests/support/mainwindowtest.h"
 #include "ui/fmLoggerImport.h"
 #include "ui/uLoggerNightModel.h"
+#include "ui/uZoneHistory.h"
 #include "workbook/uWorkbook.h"
 
 #include <QCheckBox>

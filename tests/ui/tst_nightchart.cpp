@@ -6,6 +6,7 @@
 #include "ui/uNightChart.h"
 
 #include <QChart>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -112,7 +113,7 @@ private slots:
         auto* chart = control<TNightChart>("NightChart");
         const NightResult& night = shownNight(1);
         QCOMPARE(night.status, NightStatus::Excluded);
-        QCOMPARE(chart->Missing(), QList<TNightChart::Span>{{QTime(1, 0), QTime(2, 0)}});
+        QCOMPARE(chart->Missing(), (QList<TNightChart::Span>{{QTime(1, 0), QTime(2, 0)}}));
         QVERIFY2(chart->Caption().contains("excluded"), qPrintable(chart->Caption()));
         QVERIFY(chart->Caption().contains("missing 01:00 to 02:00"));
 
