@@ -7,6 +7,7 @@
 #include "logger/uNightRecords.h"
 #include "model/uGlobals.h"
 #include "workbook/uImportKeeping.h"
+#include "workbook/uImportedRecords.h"
 #include "workbook/uZoneFiles.h"
 #include "zonefile/uFileFingerprint.h"
 #include "zonefile/uFileLock.h"
@@ -239,10 +240,12 @@ int RunImport(const ImportArguments& arguments)
             keeper.emplace(std::move(roles));
         }
         LoggerImport imported = ReadLoggerNights(request, {}, keeper ? &*keeper : nullptr);
+        const std::vector<bool> byImport = ImportedRecords(zone, into.data, into.workbook);
         MarkExistingNights(zone, imported.nights,
-                           arguments.replace ? ExistingNights::Replace : ExistingNights::Keep);
-        NightRecordPlan plan =
-            PlanNightRecords(zone, imported.nights, RegionalDateSeparator(), arguments.facts);
+                           arguments.replace ? ExistingNights::Replace : ExistingNights::Keep,
+                           &byImport);
+        NightRecordPlan plan = PlanNightRecords(zone, imported.nights, RegionalDateSeparator(),
+                                                arguments.facts, &byImport);
         const bool save = !arguments.dryRun && (!plan.Empty() || !into.read.exists);
 
         if (!choosesPressure(arguments.channels) && !arguments.options.defaultAznp)

@@ -22,7 +22,7 @@ struct DateRecords
     bool typed = false;        // some record of it did not
 };
 
-QHash<qint64, DateRecords> recordsByDate(const Zone& zone)
+QHash<qint64, DateRecords> recordsByDate(const Zone& zone, const std::vector<bool>* imported)
 {
     QHash<qint64, DateRecords> dates;
     for (int index = 0; index < zone.RecordCount(); ++index) {
@@ -31,7 +31,10 @@ QHash<qint64, DateRecords> recordsByDate(const Zone& zone)
         if (!date)
             continue;
         DateRecords& held = dates[date->toJulianDay()];
-        if (CameFromImport(record))
+        const bool byImport =
+            imported ? std::size_t(index) < imported->size() && (*imported)[std::size_t(index)]
+                     : CameFromImport(record);
+        if (byImport)
             held.imported.push_back(index);
         else
             held.typed = true;
@@ -72,9 +75,10 @@ void setNight(ZoneRec& record, const NightResult& night, const QString& dateSepa
 
 } // namespace
 
-void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights, ExistingNights existing)
+void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights, ExistingNights existing,
+                        const std::vector<bool>* imported)
 {
-    const QHash<qint64, DateRecords> dates = recordsByDate(zone);
+    const QHash<qint64, DateRecords> dates = recordsByDate(zone, imported);
     for (NightResult& night : nights) {
         const auto held = dates.constFind(night.date.toJulianDay());
         if (held == dates.constEnd())
@@ -157,11 +161,12 @@ int AppendNightRecords(Zone& zone, const std::vector<NightResult>& nights,
 }
 
 NightRecordPlan PlanNightRecords(const Zone& zone, const std::vector<NightResult>& nights,
-                                 const QString& dateSeparator, const NightRecordFacts& facts)
+                                 const QString& dateSeparator, const NightRecordFacts& facts,
+                                 const std::vector<bool>* imported)
 {
     NightRecordPlan plan;
     plan.appended = MakeNightRecords(zone, nights, dateSeparator, facts);
-    const QHash<qint64, DateRecords> dates = recordsByDate(zone);
+    const QHash<qint64, DateRecords> dates = recordsByDate(zone, imported);
     for (const NightResult& night : nights) {
         if (night.status != NightStatus::Replaced)
             continue;

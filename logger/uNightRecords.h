@@ -28,8 +28,11 @@ enum class ExistingNights {
 // Marks as Exists every night whose date already has a record in `zone`; with Replace, an Ok
 // night whose date the zone holds only in records that came from an import is marked Replaced
 // instead. A record's date is read by ReadMeasureDate, as the trend and the chart read it.
+// `imported`, where the zone keeps which records an import made (by position), says which came
+// from one; without it CameFromImport does.
 void MarkExistingNights(const Zone& zone, std::vector<NightResult>& nights,
-                        ExistingNights existing = ExistingNights::Keep);
+                        ExistingNights existing = ExistingNights::Keep,
+                        const std::vector<bool>* imported = nullptr);
 
 // The zone's facts that a night's record holds beside its measurement. What is set here is
 // written into every record an import makes; what is not is copied from the record it is made
@@ -59,8 +62,10 @@ struct NightRecordPlan
 // takes the place of the first record of its date (the others are taken out). A new record is
 // made as MakeNightRecords makes it; a replacing one is a copy of the record it replaces, with
 // the night's date, reference, MNF and AZNP. Both then take the facts that `facts` sets.
+// `imported` is as MarkExistingNights takes it.
 NightRecordPlan PlanNightRecords(const Zone& zone, const std::vector<NightResult>& nights,
-                                 const QString& dateSeparator, const NightRecordFacts& facts = {});
+                                 const QString& dateSeparator, const NightRecordFacts& facts = {},
+                                 const std::vector<bool>* imported = nullptr);
 
 // Carries out `plan` on `zone`, in which it was made: the replaced and removed records' cursors
 // are dropped, CurrentZone, when null, becomes the first record, and ZoneSaved becomes false

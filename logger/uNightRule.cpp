@@ -170,7 +170,7 @@ QString completenessText(double completeness)
 
 // Where a flow channel holds one value other than 0 unchanged over the flat-line time: a stuck
 // logger. A channel at exactly 0 is a closed valve or a stopped pump. Empty when there is none.
-QString flatLine(const Rows& rows, const NightRule& rule, Clock& clock)
+QString flatLine(const Rows& rows, const NightRule& rule, Clock& clock, NightTraceBuilder& trace)
 {
     const auto least =
         std::max<std::int64_t>(2, (FlatLineTime + rule.interval - 1) / rule.interval);
@@ -203,11 +203,13 @@ QString flatLine(const Rows& rows, const NightRule& rule, Clock& clock)
                 longestEnd = time;
             }
         }
-        if (longest >= least)
-            return QStringLiteral("flat line on %1 from %2 to %3")
-                .arg(rule.flows[std::size_t(channel)].name,
-                     clockTime(clock.of(longestStart)).toString(QStringLiteral("HH:mm")),
-                     clockTime(clock.of(longestEnd)).toString(QStringLiteral("HH:mm")));
+        if (longest < least)
+            continue;
+        trace.setFlat(longestStart, longestEnd);
+        return QStringLiteral("flat line on %1 from %2 to %3")
+            .arg(rule.flows[std::size_t(channel)].name,
+                 clockTime(clock.of(longestStart)).toString(QStringLiteral("HH:mm")),
+                 clockTime(clock.of(longestEnd)).toString(QStringLiteral("HH:mm")));
     }
     return QString();
 }
@@ -281,6 +283,30 @@ void findAznp(const Rows& rows, std::size_t firstRow, const NightRule& rule, Nig
         reasons << QStringLiteral("the AZNP overflows: the pressure readings are too large");
     } else {
         result.aznp = sum / double(present);
+    }
+}
+
+// The trace of the night for a chart: the net flow, the pressure, and the mean over the
+// averaging time ending at each reading where a whole window ends there.
+void traceReadings(const Rows& rows, const NetFlow& net, const std::vector<int>& runs,
+                   const NightRule& rule, NightTraceBuilder& trace)
+{
+    for (std::size_t i = 0; i < net.values.size(); ++i)
+        trace.addFlow(rows.times[net.rows[i]], net.values[i]);
+    const int pressure = int(rule.flows.size());
+    for (std::size_t row = 0; rule.pressure && row < rows.times.size(); ++row) {
+        const double value = rows.value(row, pressure);
+        if (!std::isnan(value))
+            trace.addPressure(rows.times[row], value);
+    }
+    const auto k = std::size_t(std::max(1, rule.windowReadings));
+    std::vector<double> sums(net.values.size() + 1, 0.0);
+    for (std::size_t i = 0; i < net.values.size(); ++i)
+        sums[i + 1] = sums[i] + net.values[i];
+    for (std::size_t first = 0; first + k <= net.values.size(); ++first) {
+        if (std::size_t(runs[first]) >= k)
+            trace.addRolling(rows.times[net.rows[first + k - 1]],
+                             (sums[first + k] - sums[first]) / double(k));
     }
 }
 
@@ -373,8 +399,12 @@ NightResult EvaluateNight(const NightReadings& night, const NightRule& rule)
                        .arg(completenessText(*result.completeness));
 
     const int k = rule.windowReadings;
-    const LeastWindow best =
-        FindLeastWindow(net.values, runsAtInterval(net, rows, rule.interval), k);
+    const std::vector<int> runs = runsAtInterval(net, rows, rule.interval);
+    const LeastWindow best = FindLeastWindow(net.values, runs, k);
+    NightTraceBuilder trace(night.from(), night.to(),
+                            clock.of(night.from()) - night.day() * MillisecondsPerDay,
+                            rule.interval, rule.average);
+    traceReadings(rows, net, runs, rule, trace);
     if (!best.found) {
         if (channels.isEmpty())
             reasons << QStringLiteral("no complete %1-minute window")
@@ -383,12 +413,13 @@ NightResult EvaluateNight(const NightReadings& night, const NightRule& rule)
         const std::size_t first = net.rows[best.first];
         setWindowTime(rows.times[first], *rule.zone, clock, result.windowStart,
                       result.windowStartOffset);
-        setWindowTime(rows.times[net.rows[best.first + std::size_t(k) - 1]], *rule.zone, clock,
-                      result.windowEnd, result.windowEndOffset);
+        const std::int64_t last = rows.times[net.rows[best.first + std::size_t(k) - 1]];
+        setWindowTime(last, *rule.zone, clock, result.windowEnd, result.windowEndOffset);
+        trace.setWindow(rows.times[first], last);
         if (std::isfinite(best.mean))
             result.mnf = best.mean;
     }
-    const QString flat = flatLine(rows, rule, clock);
+    const QString flat = flatLine(rows, rule, clock, trace);
     if (!flat.isEmpty())
         reasons << flat;
     if (best.found) {
@@ -406,5 +437,6 @@ NightResult EvaluateNight(const NightReadings& night, const NightRule& rule)
         result.status = NightStatus::Excluded;
         result.reason = reasons.join(QStringLiteral("; "));
     }
+    result.trace = trace.finish();
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/uLoggerTimeZone.h"
+#include "logger/uNightTrace.h"
 
 #include <QDate>
 #include <QString>
@@ -44,6 +45,8 @@ struct NightResult
     std::optional<std::int64_t> windowStartOffset;
     std::optional<std::int64_t> windowEndOffset;
     QString reason; // why the night is excluded, or why it exists
+    // The night as the rule saw it, for a chart; null where no readings were evaluated.
+    std::shared_ptr<const NightTrace> trace;
 };
 
 struct NightFlowChannel

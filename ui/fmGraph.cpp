@@ -12,6 +12,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -134,7 +135,7 @@ struct TfrmGraph::Point
 struct TfrmGraph::Plot
 {
     explicit Plot(QChart& chart);
-    void showPage(const std::vector<Point>& points, int page);
+    void showPage(const std::vector<Point>& points, const GraphPage& page);
 
     // What the axes show, to step back to after a zoom.
     PlotRanges ranges() const;
@@ -215,10 +216,10 @@ QLineSeries* TfrmGraph::Plot::addArea(const char* name, const QString& title, co
 }
 
 // The series hold the page's points only, so a page never shows its neighbours' lines.
-void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
+void TfrmGraph::Plot::showPage(const std::vector<Point>& points, const GraphPage& page)
 {
-    const auto first = std::min(points.size(), std::size_t(page - 1) * PointsPerPage);
-    const auto last = std::min(points.size(), first + PointsPerPage);
+    const auto first = std::min(points.size(), page.first);
+    const auto last = std::min(points.size(), page.last);
     QList<QPointF> excess, background, normal, bursts;
     const auto add = [](QList<QPointF>& series, qreal x, double y) {
         if (!std::isnan(y))
@@ -245,7 +246,11 @@ void TfrmGraph::Plot::showPage(const std::vector<Point>& points, int page)
         burstAxis->setRange(0, 1);
         return;
     }
-    setDayRange(points[first].day, points[last - 1].day, false);
+    // A month or a year shows the whole of it, its first day to its last.
+    if (page.from.isValid())
+        setDayRange(page.from, page.to.addDays(-1), true);
+    else
+        setDayRange(points[first].day, points[last - 1].day, false);
 
     // fmax and fmin pass over NaN, a value that is not plotted.
     double maxFlow = 0;
@@ -388,6 +393,15 @@ QWidget* TfrmGraph::buildButtonPanel()
         Guarded([this] { SaveChartAs(this, *LeakageChart, m_document.Constants().ZoneName); });
     });
 
+    PagingBox = new QComboBox(panel);
+    PagingBox->setObjectName(QStringLiteral("PagingBox"));
+    PagingBox->setAccessibleName(QStringLiteral("Records a page"));
+    PagingBox->setFocusPolicy(Qt::StrongFocus);
+    for (const GraphPaging unit : {GraphPaging::TenRecords, GraphPaging::Month, GraphPaging::Year})
+        PagingBox->addItem(GraphPagingText(unit));
+    connect(PagingBox, &QComboBox::activated, this,
+            [this](int index) { Guarded([this, index] { SetPaging(GraphPaging(index)); }); });
+
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
     row->addWidget(PrevBtn);
@@ -395,6 +409,7 @@ QWidget* TfrmGraph::buildButtonPanel()
     row->addWidget(PrintBtn);
     row->addWidget(saveChart);
     row->addSpacing(12);
+    row->addWidget(PagingBox);
     row->addWidget(PageLabel);
     row->addStretch();
     row->addWidget(CloseBtn);
@@ -451,6 +466,10 @@ void TfrmGraph::FormShow()
                              [](qint64 date, const Point& other) { return date < other.date; });
         points.insert(at, point);
     }
+    std::vector<QDate> days;
+    for (const Point& point : points)
+        days.push_back(point.day);
+    pages = GraphPages(days, paging);
     page = std::min(page, PageCount());
     showPage();
     // The window still opens, with the records before the unreadable one.
@@ -458,19 +477,17 @@ void TfrmGraph::FormShow()
         ReadMeasureDate(unreadable->MeasureDate);
 }
 
-int TfrmGraph::PageCount() const
-{
-    return std::max(1, int((points.size() + PointsPerPage - 1) / PointsPerPage));
-}
-
 void TfrmGraph::showPage()
 {
     zoomSteps.clear();
-    plot->showPage(points, page);
-    const auto first = std::size_t(page - 1) * PointsPerPage;
+    if (pages.empty())
+        pages.emplace_back();
+    const GraphPage& shown = pages[std::size_t(std::clamp(page, 1, PageCount()) - 1)];
+    plot->showPage(points, shown);
+    const auto first = shown.first;
     QString text = QStringLiteral("Page %1 of %2").arg(page).arg(PageCount());
-    if (first < points.size()) {
-        const auto last = std::min(points.size(), first + PointsPerPage) - 1;
+    if (first < points.size() && shown.last > first) {
+        const auto last = std::min(points.size(), shown.last) - 1;
         const QString format = plot->dateAxis->format();
         text += QStringLiteral(", %1 to %2")
                     .arg(points[first].day.toString(format), points[last].day.toString(format));
@@ -543,7 +560,7 @@ void TfrmGraph::renderPage(QPrinter& printer) const
     Plot printed(*chart);
     chart->setTitle(plot->chart.title());
     printed.dateAxis->setFormat(plot->dateAxis->format());
-    printed.showPage(points, page);
+    printed.showPage(points, pages[std::size_t(page - 1)]);
     printed.setRanges(plot->ranges()); // zoomed as on screen
 
     QPainter painter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/uGraphPages.h"
 #include "ui/uWindowBase.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 
 class QChart;
 class QChartView;
+class QComboBox;
 class QDate;
 class QLabel;
 class QPrinter;
@@ -16,8 +18,8 @@ class TZoneDocument;
 
 // The night flow chart: for every dated record, three stacked flow bands (normal night use,
 // background losses, excess night flow) and the burst count on a second axis, against the
-// measurement date. Ten points a page. Filled from the stored results each time it is shown, and
-// again whenever the zone changes while it is open.
+// measurement date. Ten points a page, or a month or a year a page. Filled from the stored results
+// each time it is shown, and again whenever the zone changes while it is open.
 class TfrmGraph : public TWindowBase
 {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
 
     int Page() const { return page; }
     int PageCount() const;
+    // Keeps the page that shows the current page's first record.
+    void SetPaging(GraphPaging paging);
+    GraphPaging Paging() const { return paging; }
 
     // A rectangle dragged over the chart with the left button zooms in on it; the right button
     // goes back one zoom. Paging shows the whole page again.
@@ -71,9 +76,12 @@ private:
     QWidget* buildButtonPanel();
     void showPage();
     void disable(QPushButton* button, QPushButton* other);
+    void enablePaging();
     void renderPage(QPrinter& printer) const;
 
     std::vector<Point> points;
+    std::vector<GraphPage> pages;
+    GraphPaging paging = GraphPaging::TenRecords;
     std::unique_ptr<Plot> plot;
     std::vector<PlotRanges> zoomSteps; // the ranges before each zoom still in force
     PlotRanges beforeZoom;
@@ -83,6 +91,7 @@ private:
     QPushButton* PrintBtn = nullptr;
     QPushButton* CloseBtn = nullptr;
     QLabel* PageLabel = nullptr;
+    QComboBox* PagingBox = nullptr;
     int page = 1;
     const TZoneDocument& m_document;
 };

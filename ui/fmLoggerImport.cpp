@@ -13,6 +13,8 @@
 #include "ui/uPrompts.h"
 #include "ui/uRecordSteps.h"
 #include "ui/uZoneHistory.h"
+#include "workbook/uImportedRecords.h"
+#include "workbook/uZoneFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +36,15 @@ namespace {
 
 const QString FileFilter = QStringLiteral("Logger data (*.csv *.txt *.dat *.sli);;All files (*)");
 const QString HelpPage = QStringLiteral("logger.html#window");
+
+// Which records an import made: a zone read from or saved to a workbook knows; elsewhere the
+// reference says too.
+std::vector<bool> importedRecords(const TZoneDocument& document)
+{
+    const bool workbook = ZoneFileKindForName(document.FileName()) == ZoneFileKind::Workbook &&
+                          document.WorkbookSaveCount() > 0;
+    return ImportedRecords(document.TheZone(), document.Workbook(), workbook);
+}
 const QString TimeZoneKey = QStringLiteral("LoggerImport/TimeZone");
 
 // The reader's messages name the batch tool's options; the window names its own choices.
@@ -365,7 +376,8 @@ void TfrmLoggerImport::showPreviewMessage()
 std::vector<NightResult> TfrmLoggerImport::markedNights() const
 {
     std::vector<NightResult> nights = m_readNights;
-    MarkExistingNights(m_history.Document().TheZone(), nights, existingNights());
+    const std::vector<bool> imported = importedRecords(m_history.Document());
+    MarkExistingNights(m_history.Document().TheZone(), nights, existingNights(), &imported);
     return nights;
 }
 
@@ -421,8 +433,9 @@ void TfrmLoggerImport::ImportBtnClick()
         return;
     TZoneDocument& document = m_history.Document();
     const std::vector<NightResult> nights = markedNights();
+    const std::vector<bool> imported = importedRecords(document);
     NightRecordPlan plan =
-        PlanNightRecords(document.TheZone(), nights, TDateFm::DateSeparator(), facts());
+        PlanNightRecords(document.TheZone(), nights, TDateFm::DateSeparator(), facts(), &imported);
     if (blankRecordToReplace())
         plan.removed.insert(plan.removed.begin(), 0);
     const int added = int(plan.appended.size());

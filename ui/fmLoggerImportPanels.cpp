@@ -8,6 +8,7 @@
 #include "ui/uLoggerNightFilter.h"
 #include "ui/uLoggerNightModel.h"
 #include "ui/uLoggerWorker.h"
+#include "ui/uNightChart.h"
 #include "ui/uZoneHistory.h"
 
 #include <QCheckBox>
@@ -281,7 +282,15 @@ QWidget* TfrmLoggerImport::buildNightsPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(heading);
     layout->addLayout(filterRow);
-    layout->addWidget(NightTable, 1);
+    // The picked night's chart under the list, which keeps the width its columns need.
+    auto* nightChart = new TNightChart(panel);
+    nightChart->Follow(NightTable, m_nightView, m_nights);
+    auto* nightSplitter = new QSplitter(Qt::Vertical, panel);
+    nightSplitter->addWidget(NightTable);
+    nightSplitter->addWidget(nightChart);
+    nightSplitter->setChildrenCollapsible(false);
+    nightSplitter->setSizes({ClientHeight / 2, ClientHeight / 2});
+    layout->addWidget(nightSplitter, 1);
     layout->addLayout(progressRow);
     return panel;
 }

@@ -1,5 +1,6 @@
 #include "model/uGlobals.h"
 #include "tests/cli/batchprocess.h"
+#include "workbook/uWorkbook.h"
 #include "zonefile/uZoneFile.h"
 
 #include <QTemporaryDir>
@@ -174,6 +175,45 @@ private slots:
         QCOMPARE(first.Metered.size(), std::size_t(2));
         QCOMPARE(read.Records[2]->MeasuredMinNF, 77.0);
         QCOMPARE(read.Records[2]->NightFlowReference, QStringLiteral("typed"));
+    }
+
+    // A Korvane zone keeps which import made each record: that decides, not the reference.
+    void replaceInAKorvaneZoneAsksWhichImportMadeTheRecord()
+    {
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("east.kvz");
+        QCOMPARE(RunBatch(importArguments(zone) << "--mains-length"
+                                                << "30",
+                          "C")
+                     .exitCode,
+                 0);
+        {
+            // The first night's reference rewritten by hand, still the import's record; the
+            // second record no import's (as one typed "logger ..." would be).
+            LoadedWorkbook loaded = LoadWorkbook(zone);
+            QCOMPARE(loaded.zone.RecordCount(), 2);
+            QCOMPARE(loaded.data.imports.size(), std::size_t(1));
+            loaded.zone.Records[0]->NightFlowReference = QStringLiteral("checked on site");
+            loaded.data.imports[0].records = {0};
+            SaveWorkbook(loaded.zone, loaded.data, zone);
+        }
+
+        const BatchOutcome replaced = RunBatch(importArguments(zone) << "--replace", "C");
+        QCOMPARE(replaced.error, QString());
+        QCOMPARE(replaced.exitCode, 0);
+        QCOMPARE(replaced.lines.size(), 4);
+        QVERIFY2(replaced.lines[1].startsWith("2024-03-01,replaced,"),
+                 qPrintable(replaced.lines[1]));
+        QVERIFY2(replaced.lines[2].startsWith("2024-03-02,exists,"), qPrintable(replaced.lines[2]));
+        QVERIFY(replaced.lines[2].endsWith(
+            "a typed record of this date is in the zone: it is never replaced"));
+
+        const LoadedWorkbook read = LoadWorkbook(zone);
+        QCOMPARE(read.zone.RecordCount(), 2);
+        QCOMPARE(read.zone.Records[0]->NightFlowReference, QStringLiteral("logger 01:45-02:30"));
+        QVERIFY(read.zone.Records[1]->NightFlowReference.startsWith("logger"));
+        QCOMPARE(read.data.imports.size(), std::size_t(2));
+        QCOMPARE(read.data.imports[1].records, std::vector<int>{0});
     }
 };
 
