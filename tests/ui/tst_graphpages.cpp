@@ -146,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGraphPages)
+KORVANE_GUI_TEST_MAIN(TestGraphPages)
 #include "tst_graphpages.moc"

@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNightChart)
+KORVANE_GUI_TEST_MAIN(TestNightChart)
 #include "tst_nightchart.moc"
