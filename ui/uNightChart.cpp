@@ -25,13 +25,13 @@ namespace {
 constexpr double MillisecondsPerHour = 3600.0 * 1000.0;
 constexpr std::int64_t MillisecondsPerMinute = 60 * 1000;
 
-const QString FlowName = QStringLiteral("Net flow");
-const QString RollingName = QStringLiteral("Rolling mean");
+const QString FlowName = QStringLiteral("Flow");
+const QString RollingName = QStringLiteral("Mean");
 const QString PressureName = QStringLiteral("Pressure");
 const QString MnfName = QStringLiteral("MNF");
-const QString WindowName = QStringLiteral("MNF window");
-const QString MissingName = QStringLiteral("Missing readings");
-const QString FlatName = QStringLiteral("Flat line");
+const QString WindowName = QStringLiteral("Window");
+const QString MissingName = QStringLiteral("Missing");
+const QString FlatName = QStringLiteral("Flat");
 
 // The x axis is the zone's clock in hours from the midnight of the night's date.
 double hoursAt(const NightTrace& trace, std::int64_t offset)
@@ -71,7 +71,7 @@ void labelTimes(QCategoryAxis& axis, double from, double to)
     double step = 0.25;
     for (const double candidate : {0.25, 0.5, 1.0, 2.0, 3.0}) {
         step = candidate;
-        if (span / step <= 8)
+        if (span / step <= 4)
             break;
     }
     axis.setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -298,6 +298,7 @@ void TNightChart::ShowNight(const NightResult& night, const QString& dateText)
         chart.addSeries(mnf);
         mnf->attachAxis(axes.time);
         mnf->attachAxis(axes.flow);
+        hideFromLegend(chart, mnf); // the caption gives it; the legend has no room to spare
     }
     if (!trace.pressure.empty()) {
         axes.pressure = new QValueAxis;
