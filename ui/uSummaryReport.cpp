@@ -1,12 +1,14 @@
 #include "ui/uSummaryReport.h"
 
 #include "analysis/uBurstLog.h"
+#include "analysis/uMeasureDate.h"
 #include "analysis/uSensitivity.h"
 #include "analysis/uStepDetection.h"
 #include "model/uCalc.h"
 #include "model/uErrors.h"
 #include "model/uGlobals.h"
 #include "model/uValueText.h"
+#include "ui/fmDate.h"
 #include "ui/uPrint.h"
 #include "ui/uSummaryLeakage.h"
 #include "ui/uTrendChart.h"
@@ -58,6 +60,7 @@ QImage ChartImage(const TrendSeries& series, const std::vector<Step>& steps, con
 {
     TTrendChart chart;
     chart.resize(ChartWidth, ChartHeight);
+    chart.Plot().SetDateFormat(MeasureDateDisplayFormat(TDateFm::DateSeparator()));
     chart.SetData(MakeTrendData(series, steps), false);
     chart.ShowWholePeriod();
     QImage image(ChartWidth * ChartScale, ChartHeight * ChartScale, QImage::Format_RGB32);
