@@ -87,19 +87,8 @@ public:
             if (residual < best.Residual)
                 best = {first, last, residual};
         };
-        constexpr int Stride = 3;
-        for (int first = firstFrom; first <= firstTo; first += Stride) {
-            for (int last = std::max(lastFrom, first + ShortestRamp - 1);
-                 last <= std::min(lastTo, first + LongestRamp - 1); last += Stride)
-                consider(first, last);
-        }
-        if (best.First < 0)
-            return best;
-        const Ramp coarse = best;
-        for (int first = coarse.First - Stride + 1; first < coarse.First + Stride; ++first) {
-            for (int last = coarse.Last - Stride + 1; last < coarse.Last + Stride; ++last)
-                consider(first, last);
-        }
+        SearchRamps({firstFrom, firstTo, lastFrom, lastTo}, consider,
+                    [&] { return std::pair(best.First, best.Last); });
         return best;
     }
 

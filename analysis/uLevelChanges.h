@@ -23,8 +23,10 @@
 
 #include "analysis/uSegmentation.h"
 
+#include <algorithm>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 inline constexpr int ShortestLevel = 2;
@@ -39,6 +41,37 @@ inline constexpr int LongestRamp = 63;
 inline constexpr int RampReach = 30; // a ramp may start or end this far beyond its steps
 inline constexpr double RampPenalty = 16.0;
 inline constexpr double RampReward = 6.0;
+
+// The records a growth may start and end on, both ends included.
+struct RampBounds
+{
+    int FirstFrom = 0;
+    int FirstTo = 0;
+    int LastFrom = 0;
+    int LastTo = 0;
+};
+
+// Offers `consider(first, last)` the growths within `bounds`, ShortestRamp to LongestRamp records
+// long: every third first and last record, then every pair around the best of those, which
+// `best()` gives as {first, last} (first below 0 while there is none).
+template <class Consider, class Best>
+void SearchRamps(const RampBounds& bounds, Consider consider, Best best)
+{
+    constexpr int Stride = 3;
+    for (int first = bounds.FirstFrom; first <= bounds.FirstTo; first += Stride) {
+        const int lastFrom = std::max(bounds.LastFrom, first + ShortestRamp - 1);
+        const int lastTo = std::min(bounds.LastTo, first + LongestRamp - 1);
+        for (int last = lastFrom; last <= lastTo; last += Stride)
+            consider(first, last);
+    }
+    const auto [coarseFirst, coarseLast] = best();
+    if (coarseFirst < 0)
+        return;
+    for (int first = coarseFirst - Stride + 1; first < coarseFirst + Stride; ++first) {
+        for (int last = coarseLast - Stride + 1; last < coarseLast + Stride; ++last)
+            consider(first, last);
+    }
+}
 
 struct LevelChange
 {

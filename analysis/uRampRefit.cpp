@@ -174,20 +174,8 @@ LevelChange bestGrowth(const HingeWindow& window, const Search& search, L& bestG
             best = {first, last};
         }
     };
-    constexpr int Stride = 3;
-    for (int first = search.FirstFrom; first <= search.FirstTo; first += Stride) {
-        const int lastFrom = std::max(search.LastFrom, first + ShortestRamp - 1);
-        const int lastTo = std::min(search.LastTo, first + LongestRamp - 1);
-        for (int last = lastFrom; last <= lastTo; last += Stride)
-            consider(first, last);
-    }
-    if (best.Start < 0)
-        return best;
-    const LevelChange coarse = best;
-    for (int first = coarse.Start - Stride + 1; first < coarse.Start + Stride; ++first) {
-        for (int last = coarse.End - Stride + 1; last < coarse.End + Stride; ++last)
-            consider(first, last);
-    }
+    SearchRamps({search.FirstFrom, search.FirstTo, search.LastFrom, search.LastTo}, consider,
+                [&] { return std::pair(best.Start, best.End); });
     return best;
 }
 
